@@ -338,8 +338,11 @@ bool SafeReplace::Seal() {
     // The old file's permissions, read now so a change made while we wrote is kept too.
     struct stat old {};
     const bool replacing = ::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // A file system that keeps no modes (FAT, exFAT, some FUSE drivers) refuses the call: the file
+    // keeps the mode that file system gives every file, and the write goes on.
     if (ok_ && (replacing || !newFileMode_) &&
-        RetryInterrupted([&] { return ::fchmod(fd_, replacing ? (old.st_mode & 07777) : NewFileMode()); }) != 0)
+        RetryInterrupted([&] { return ::fchmod(fd_, replacing ? (old.st_mode & 07777) : NewFileMode()); }) != 0 &&
+        errno != ENOSYS && errno != EPERM && errno != ENOTSUP)
         Fail("cannot set the mode of " + Written(), errno);
     return Ok() || Finish();
 }

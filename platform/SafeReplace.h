@@ -20,7 +20,9 @@
 // - A tool that reads files and writes one refuses, before it writes anything, an output that is
 //   one of its inputs (OutputRefusal): the same file by device and inode, so the input's own
 //   name, a hard link to it and a symbolic link to it are all caught.
-// - The new file keeps the old file's permission bits; a new file gets 0666 minus the umask.
+// - The new file keeps the old file's permission bits; a new file gets 0666 minus the umask. On a
+//   file system that keeps no modes (the mode call fails with ENOSYS, EPERM or ENOTSUP) the new
+//   file has the mode that file system gives every file.
 // - The temp file is created exclusively next to the target (same folder, so the rename is atomic)
 //   and removed on `Discard`, on a failed `Commit` and when the guard ends without a commit. Where
 //   the file system allows, it is an unnamed file of that folder until `Commit` gives it its

@@ -9,7 +9,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  libjsoncpp-dev libmcpp-dev libsoxr-dev
+  libjsoncpp-dev libmcpp-dev libsoxr-dev libxxhash-dev
   qt6-base-dev libqscintilla2-qt6-dev qt6-multimedia-dev
   bison flex sox midicsv
   libavcodec-dev

@@ -5,6 +5,7 @@
 #include "platform/SafeReplace.h"
 
 #include <json/json.h>
+#include <xxhash.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,10 +13,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -60,7 +64,12 @@ int64_t Nanoseconds(const struct timespec& time) {
     return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-// A 64-bit FNV-1a digest, continued over more bytes.
+// A source's content: XXH3 64-bit, written with its kind ("xxh3:" and 16 hex digits). A record of
+// the build tool before kept a bare 64-bit FNV-1a (16 hex digits): another kind, never equal.
+constexpr char kContentDigestKind[] = "xxh3:";
+
+// The settings texts: a 64-bit FNV-1a digest, continued over more bytes (their values are in the
+// records, so they stay).
 constexpr uint64_t kDigestStart = 1469598103934665603ull;
 void Digest(uint64_t* hash, const char* bytes, size_t size) {
     for (size_t i = 0; i < size; ++i) {
@@ -92,20 +101,126 @@ constexpr uint32_t kTimesProveNothing[] = {
     0x786f4256,  // VirtualBox shared folders
 };
 
+// Overlayfs answers for the file systems of its layers: the layer that holds the file tells.
+constexpr uint32_t kOverlay = 0x794c7630;
+// Overlays over overlays, as deep as the kernel stacks them.
+constexpr int kMostStacked = 4;
+
 S_StampCalls g_calls;
 
 int LookAt(const char* path, struct stat* info) { return (g_calls.lstat ? g_calls.lstat : ::lstat)(path, info); }
+
+bool ReadMountInfo(std::string* text) {
+    if (g_calls.mountInfo) return g_calls.mountInfo(text);
+    std::string error;
+    return platform::ReadRegularFile("/proc/self/mountinfo", text, &error);
+}
+
+// A path as mountinfo writes it: a space, a tab, a line break and a backslash as three octal digits
+// after a backslash ("\040").
+std::string Unescaped(std::string_view text) {
+    std::string plain;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto octal = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '7'; };
+        if (text[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            plain += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+            i += 3;
+        } else {
+            plain += text[i];
+        }
+    }
+    return plain;
+}
+
+// `text` cut at every `separator` not after a backslash; a backslash before a separator or a
+// backslash stands for that character.
+std::vector<std::string> SplitEscaped(std::string_view text, char separator) {
+    std::vector<std::string> parts(1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == separator || text[i + 1] == '\\'))
+            parts.back() += text[++i];
+        else if (text[i] == separator) parts.emplace_back();
+        else parts.back() += text[i];
+    }
+    return parts;
+}
+
+// The path of the file `path` names in the layer of an overlay that holds it (the upper layer, or
+// the first lower one that has it), by the overlay mounts of /proc/self/mountinfo: the innermost
+// one holding `path`. "" when no layer can be told (no such mount, or layers out of this process's
+// sight, as in a container).
+std::string OverlayLayerOf(const std::string& path) {
+    std::string text;
+    if (!ReadMountInfo(&text)) return "";
+    bool any = false;
+    std::string best, bestRel;
+    std::vector<std::string> layers;
+    size_t start = 0;
+    for (size_t end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        // "id parent major:minor root mountpoint options [optional...] - type source superoptions"
+        const size_t dash = line.find(" - ");
+        if (dash == std::string_view::npos) continue;
+        std::vector<std::string_view> before, after;
+        for (const auto& [part, into] :
+             {std::pair{line.substr(0, dash), &before}, std::pair{line.substr(dash + 3), &after}}) {
+            for (size_t at = 0; at <= part.size();) {
+                const size_t space = std::min(part.find(' ', at), part.size());
+                into->push_back(part.substr(at, space - at));
+                at = space + 1;
+            }
+        }
+        if (before.size() < 5 || after.size() < 3 || after[0] != "overlay") continue;
+        const std::string root = Unescaped(before[3]);
+        const std::string point = Unescaped(before[4]);
+        const bool holds = point == "/" || path == point || path.rfind(point + "/", 0) == 0;
+        // The innermost mount holding the path; of two at one place, the later (on top).
+        if (!holds || (any && point.size() < best.size())) continue;
+        std::string rel = path.substr(std::min(path.size(), point == "/" ? 0 : point.size()));
+        if (root != "/") rel = root + rel;
+        std::vector<std::string> found;
+        std::string upper;
+        for (const std::string& option : SplitEscaped(Unescaped(after[2]), ',')) {
+            if (option.rfind("upperdir=", 0) == 0) upper = option.substr(9);
+            else if (option.rfind("lowerdir+=", 0) == 0) found.push_back(option.substr(10));
+            else if (option.rfind("lowerdir=", 0) == 0)
+                for (const std::string& lower : SplitEscaped(option.substr(9), ':'))
+                    if (!lower.empty()) found.push_back(lower);
+        }
+        if (!upper.empty()) found.insert(found.begin(), upper);
+        any = true;
+        best = point;
+        bestRel = rel;
+        layers = std::move(found);
+    }
+    for (const std::string& layer : layers) {
+        struct stat info {};
+        const std::string inLayer = layer + bestRel;
+        if (LookAt(inLayer.c_str(), &info) == 0) return inLayer;
+    }
+    return "";
+}
 
 }  // namespace
 
 S_StampCalls SetStampCalls(S_StampCalls calls) { return std::exchange(g_calls, calls); }
 
 bool TimesCanProve(const std::string& path) {
-    struct statfs info {};
-    if ((g_calls.statfs ? g_calls.statfs : ::statfs)(path.c_str(), &info) != 0) return false;
-    const auto type = static_cast<uint32_t>(info.f_type);
-    return std::find(std::begin(kTimesProveNothing), std::end(kTimesProveNothing), type) ==
-           std::end(kTimesProveNothing);
+    std::string onLayer = path;
+    for (int depth = 0; depth <= kMostStacked; ++depth) {
+        struct statfs info {};
+        if ((g_calls.statfs ? g_calls.statfs : ::statfs)(onLayer.c_str(), &info) != 0) return false;
+        const auto type = static_cast<uint32_t>(info.f_type);
+        if (type != kOverlay)
+            return std::find(std::begin(kTimesProveNothing), std::end(kTimesProveNothing), type) ==
+                   std::end(kTimesProveNothing);
+        // A stacking file system: the layer that holds the file keeps its times.
+        onLayer = OverlayLayerOf(onLayer);
+        if (onLayer.empty()) return false;
+    }
+    return false;
 }
 
 bool StampConversionSource(const std::string& path, int64_t start, S_ConversionStamp* stamp) {
@@ -146,18 +261,20 @@ std::string FileDigest(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return "";
     struct stat info {};
-    uint64_t hash = kDigestStart;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    std::vector<char> block(1 << 16);
+    const std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(), XXH3_freeState);
+    bool ok = state && XXH3_64bits_reset(state.get()) == XXH_OK && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    std::vector<char> block(1 << 18);
     for (ssize_t got = 1; ok && got > 0;) {
         got = ::read(fd, block.data(), block.size());
         if (got < 0 && errno == EINTR) got = 1;
         else if (got < 0) ok = false;
-        else Digest(&hash, block.data(), static_cast<size_t>(got));
+        else ok = XXH3_64bits_update(state.get(), block.data(), static_cast<size_t>(got)) == XXH_OK;
     }
     ::close(fd);
-    return ok ? Hex(hash) : "";
+    return ok ? kContentDigestKind + Hex(XXH3_64bits_digest(state.get())) : "";
 }
+
+bool IsCurrentDigestKind(const std::string& digest) { return digest.rfind(kContentDigestKind, 0) == 0; }
 
 std::string TextDigest(const std::string& bytes) {
     uint64_t hash = kDigestStart;
@@ -462,7 +579,9 @@ std::string C_BuildRecord::WhyNotCurrent(const std::string& output, const S_Conv
     if (entry.sourceDigest.empty() && !stamp.sourceDigest.empty())
         return "its times cannot prove the source and no digest of it was kept";
     // Times too close to the conversion's to prove the source, or on a file system whose times
-    // prove nothing: its content tells.
+    // prove nothing: its content tells, by a digest of the kind this build makes.
+    if (!entry.sourceDigest.empty() && !IsCurrentDigestKind(entry.sourceDigest))
+        return "its digest is of an earlier kind";
     if (!entry.sourceDigest.empty()) {
         const std::string now = stamp.sourceDigest.empty() ? FileDigest(stamp.source.path) : stamp.sourceDigest;
         if (now != entry.sourceDigest) return "the source changed within its file system's time step";

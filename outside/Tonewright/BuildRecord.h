@@ -71,18 +71,27 @@ bool StampSource(const std::string& path, S_FileStamp* stamp);
 // Whether the file system holding `path` can prove a file unchanged by its times: not FAT, exFAT
 // (their change time follows the modification time, which a program can set back, and some drivers
 // move no time on a write), FUSE or a network file system (times kept by another machine or a
-// driver that may not move them); false too when it cannot be told.
+// driver that may not move them); false too when it cannot be told. Through an overlay, the file
+// system of the layer that holds the file (its upper layer, or the first lower one that has it, by
+// the overlay's mount options) tells; an overlay whose layers cannot be seen proves nothing.
 bool TimesCanProve(const std::string& path);
 // The calls a stamp looks at files with: the system's, or a test's stand-in for a file system
 // (SetStampCalls; a null member is the system's call). Returns the calls before.
 struct S_StampCalls {
     int (*lstat)(const char*, struct stat*) = nullptr;
     int (*statfs)(const char*, struct statfs*) = nullptr;
+    // The text of /proc/self/mountinfo (the overlays' layers); false when it cannot be read.
+    bool (*mountInfo)(std::string* text) = nullptr;
 };
 S_StampCalls SetStampCalls(S_StampCalls calls);
-// A digest of a file's content (hex); "" when it cannot be read.
+// A digest of a source's content, with its kind: "xxh3:" and the 16 hex digits of its XXH3 64-bit
+// hash; "" when it cannot be read. A record's digest of another kind (the bare 64-bit FNV-1a of the
+// build tool before) proves nothing: such a source converts once.
 std::string FileDigest(const std::string& path);
-// The same digest of bytes in memory.
+// Whether a kept digest is of the kind FileDigest makes.
+bool IsCurrentDigestKind(const std::string& digest);
+// A digest of a text in memory (the settings a conversion depends on): 16 hex digits of its 64-bit
+// FNV-1a, as the records hold them.
 std::string TextDigest(const std::string& bytes);
 // How much older than a build a source's times must be to prove it unchanged by themselves: a
 // change within a file system's time step (2 s on FAT) can leave both times as they were.

@@ -2,6 +2,7 @@
 
 #include "common/TextFunctions.h"
 #include "converter/FormatTable.h"
+#include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 
 #include <cctype>
@@ -39,8 +40,8 @@ std::string ProjectSettingsDigest(const S_ToolProject& project) {
 // writes it again for every build) is part of a melody's settings.
 std::string TableDigest(const S_ToolProject& project) {
     if (project.instrumentTable.empty()) return "none";
-    const std::string digest = FileDigest(project.instrumentTable);
-    return digest.empty() ? "unreadable" : digest;
+    std::string text, why;
+    return platform::ReadRegularFile(project.instrumentTable, &text, &why) ? TextDigest(text) : "unreadable";
 }
 
 int64_t Now() {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <locale>
 #include <sstream>
 
@@ -163,15 +164,27 @@ bool ReadToolProject(const std::string& path, S_ToolProject* project, std::strin
         if (!ParseResourceValue(key, file.GetString(kResourcesSection, key.c_str(), ""), &res, error)) return false;
         project->resources.push_back(res);
     }
-    project->silenceCondition = file.GetInt(kBuild, "SilConEn", 0) != 0;
-    project->silenceLength = file.GetInt(kBuild, "SilLen", project->silenceLength);
-    project->pcmRange = file.GetInt(kBuild, "PcmRng", project->pcmRange);
-    const std::string converters = Trim(file.GetString(kBuild, "Converters", ""));
-    if (!converters.empty() && (!StrictInt(converters, &project->converters) || project->converters < 0 ||
-                                project->converters > kMaxConverters)) {
-        *error = "[Build] Converters is not a number from 0 to " + std::to_string(kMaxConverters);
+    // The [Build] numbers as the converter takes them: a text that is no integer as a settings file
+    // writes it, or a value out of the range, is refused with the key and the text.
+    const auto number = [&](const char* key, int least, int most, int* value) {
+        const std::string text = file.GetString(kBuild, key, "");
+        if (Trim(text).empty()) return true;
+        const std::optional<int64_t> read = WrittenInteger(text);
+        if (read && *read >= least && *read <= most) {
+            *value = static_cast<int>(*read);
+            return true;
+        }
+        *error = std::string("[Build] ") + key + " is not a number from " + std::to_string(least) + " to " +
+                 std::to_string(most) + " (\"" + text + "\")";
         return false;
-    }
+    };
+    int silenceCondition = project->silenceCondition ? 1 : 0;
+    if (!number("SilConEn", 0, 1, &silenceCondition) ||
+        !number("SilLen", 0, std::numeric_limits<int32_t>::max(), &project->silenceLength) ||
+        !number("PcmRng", 0, std::numeric_limits<int32_t>::max(), &project->pcmRange) ||
+        !number("Converters", 0, kMaxConverters, &project->converters))
+        return false;
+    project->silenceCondition = silenceCondition == 1;
     for (const std::string& key : NumberedKeys(file.GetKeyNames(kProjectSection), kResourceDirectory)) {
         const std::string folder = ResolveStoredPath(project->folder, file.GetString(kProjectSection, key.c_str(), ""));
         if (!folder.empty()) project->resourceFolders.push_back(folder);

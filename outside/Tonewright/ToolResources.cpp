@@ -5,9 +5,14 @@
 #include "converter/FormatTable.h"
 #include "platform/RegularFile.h"
 
+#include <sys/stat.h>
+
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -56,6 +61,17 @@ int CheckInstrumentTable(const S_ToolProject& project, const std::map<std::strin
     return missing;
 }
 
+// The file a path names, by its device and inode: through every symbolic link (`follow`), or the
+// name itself (an output replaces a link at its name, never what it points to).
+using FileIdentity = std::pair<dev_t, ino_t>;
+bool IdentityOf(const std::string& path, bool follow, FileIdentity* identity) {
+    struct stat info {};
+    if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    *identity = {info.st_dev, info.st_ino};
+    return true;
+}
+
 }  // namespace
 
 std::map<Json::UInt, std::string> FindToolResources(const S_ToolProject& project, const Printer& print, int* errors) {
@@ -69,14 +85,23 @@ std::map<Json::UInt, std::string> FindToolResources(const S_ToolProject& project
     const std::string& table = project.instrumentTable;
     if (table.size() > 4 && strcasecmp(table.c_str() + table.size() - 4, ".idt") == 0)
         *errors += CheckInstrumentTable(project, links, print);
-    // The ones not found, of a format the converter does not convert, or of an output name an
-    // earlier resource has (its output would replace that one's) are said in the project's order
-    // and not queued.
+    // Every row's source first: an output may be written over the file of any row's source, before
+    // or after it (by its path, through a link, or by another spelling of it: the file itself).
+    std::vector<std::string> sources(project.resources.size());
+    std::map<FileIdentity, size_t> sourceRows;
+    for (size_t i = 0; i < project.resources.size(); ++i) {
+        sources[i] = FindResource(project, links, project.resources[i].file);
+        FileIdentity identity;
+        if (!sources[i].empty() && IdentityOf(sources[i], true, &identity)) sourceRows.emplace(identity, i);
+    }
+    // The ones not found, of a format the converter does not convert, of an output name an earlier
+    // resource has (its output would replace that one's), or whose output is a row's source are
+    // said in the project's order and not queued.
     const std::string twpName = Escaped(FileName(project.path));
     std::map<std::string, size_t> outputOwners;
     for (size_t i = 0; i < project.resources.size(); ++i) {
         const S_ToolResource& res = project.resources[i];
-        const std::string found = FindResource(project, links, res.file);
+        const std::string& found = sources[i];
         const std::string where = twpName + ": " + res.key + ": resource \"" + Escaped(res.file) + "\"";
         std::string refusal, output;
         if (found.empty()) {
@@ -84,13 +109,29 @@ std::map<Json::UInt, std::string> FindToolResources(const S_ToolProject& project
             refusal = " not found" + (why.empty() ? "" : ": " + Escaped(why));
         } else if (!FindFormatEntry(res.format)) {
             refusal = ": format " + std::to_string(res.format) + " is not one the converter converts";
+        } else if (!std::isfinite(res.boostDb)) {
+            // No job document can carry it: a number it holds is finite.
+            refusal = std::string(": its volume boost is not a finite number (") +
+                      (std::isnan(res.boostDb) ? "nan"
+                       : res.boostDb > 0       ? "inf"
+                                               : "-inf") +
+                      ")";
         } else {
             output = OutputFileName(found, res.format);
             const auto [owner, first] = outputOwners.emplace(output, i);
             const S_ToolResource& earlier = project.resources[owner->second];
-            if (!first)
+            FileIdentity identity;
+            const auto source =
+                IdentityOf(project.folder + output, false, &identity) ? sourceRows.find(identity) : sourceRows.end();
+            if (!first) {
                 refusal = ": its output " + Escaped(output) + " is the output of " + earlier.key + " (\"" +
                           Escaped(earlier.file) + "\"); not converted, so that one is not replaced";
+            } else if (source != sourceRows.end()) {
+                // Refused before anything is written: the output would take the source's place.
+                const S_ToolResource& owner = project.resources[source->second];
+                refusal = ": its output " + Escaped(output) + " is the source of " + owner.key + " (\"" +
+                          Escaped(owner.file) + "\"); not converted, so that source is not replaced";
+            }
         }
         if (!refusal.empty()) {
             print("Error: " + where + refusal);

@@ -12,7 +12,8 @@
 #include <string>
 
 // Resource index -> the file found, of the rows the converter is given: those not found, of a
-// format the converter does not convert, or of an output name an earlier row has are said as
-// errors (counted in `errors`, as are the instrument table's missing samples) and left out.
+// format the converter does not convert, of an output name an earlier row has, or whose output
+// would take the place of a row's source file (by its name, through a link, or by another spelling
+// of the path) are said as errors (counted in `errors`, as are the instrument table's missing samples) and left out.
 std::map<Json::UInt, std::string> FindToolResources(const S_ToolProject& project,
                                                     const std::function<void(const std::string&)>& print, int* errors);

@@ -5,7 +5,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <string_view>
+#include <utility>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::vector<std::string> C_OutputGrouper::Feed(const std::string& bytes) {
@@ -42,20 +45,30 @@ std::string C_OutputGrouper::Flush() {
     return rest;
 }
 
-size_t FailedResults(const std::string& group) {
-    if (group.rfind("Result:", 0) != 0) return 0;
+void C_FailedJobs::Take(size_t converter, const std::string& group) {
+    if (converter >= m_convertFailed.size()) m_convertFailed.resize(converter + 1, 0);
+    if (group.rfind("Result:", 0) != 0) {
+        // "Error: <why>; Convert x.mid to IMF format Fail!!!", one line.
+        std::string_view line(group);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+        if (line.rfind("Error:", 0) == 0 && line.find("Convert ") != std::string_view::npos &&
+            line.ends_with(" Fail!!!"))
+            m_convertFailed[converter] = 1;
+        return;
+    }
     Json::Value root;
-    if (ParseJsonText(std::string_view(group).substr(7), &root, nullptr) != E_JsonParse::Parsed) return 0;
-    // A job's closing result names its output ("OpF") and format; the events result ("Evts") a
-    // job reports on its way names neither.
-    const auto failed = [](const Json::Value& result) {
-        if (!result.isObject() || !(result.isMember("OpF") || result.isMember("Fmt"))) return false;
-        return !result["Fmt"].isIntegral() || result["Fmt"].asInt64() == 0;
+    if (ParseJsonText(std::string_view(group).substr(7), &root, nullptr) != E_JsonParse::Parsed) return;
+    const auto take = [&](const Json::Value& result) {
+        if (!result.isObject() || !(result.isMember("OpF") || result.isMember("Fmt"))) return;
+        const bool said = std::exchange(m_convertFailed[converter], 0) != 0;
+        struct stat info {};
+        const bool written =
+            result["OpF"].isString() && ::stat(result["OpF"].asCString(), &info) == 0 && S_ISREG(info.st_mode);
+        if (said || !written || !result["Fmt"].isIntegral() || result["Fmt"].asInt64() == 0) ++m_count;
     };
-    if (!root.isArray()) return failed(root) ? 1 : 0;
-    size_t count = 0;
-    for (const Json::Value& result : root) count += failed(result) ? 1 : 0;
-    return count;
+    if (!root.isArray()) take(root);
+    else
+        for (const Json::Value& result : root) take(result);
 }
 
 C_ConverterRunner::~C_ConverterRunner() { Wait(); }

@@ -39,11 +39,22 @@ private:
     std::string m_closing;   // the line that closes it: "}" or "]"
 };
 
-// The jobs a converter output group reports as failed: a "Result:" document (one result or an
-// array of them) counts each closing result of a job (one with "OpF" or "Fmt") whose "Fmt" is 0 or
-// missing, since a converter goes on and ends with 0 after a job it could not convert. 0 for any
-// other group (an events result, a line, a document that does not parse).
-size_t FailedResults(const std::string& group);
+// The jobs the converters' output reports as failed, counted group by group as they come (each
+// with the converter it came from). A job's closing result (one with "OpF" or "Fmt"; an events
+// result closes none) counts it failed when its "Fmt" is 0 or missing, when the output it names is
+// no file, or when its converter said a failed Convert line ("Error: ... Convert x to ... Fail!!!")
+// since its previous closing result: a converter goes on and ends with 0 after a job it could not
+// convert, and the melody road keeps its format code when it fails. A document that does not
+// parse counts nothing.
+class C_FailedJobs {
+public:
+    void Take(size_t converter, const std::string& group);
+    size_t Count() const { return m_count; }
+
+private:
+    std::vector<char> m_convertFailed;  // by converter: a failed Convert line since its last result
+    size_t m_count = 0;
+};
 
 class C_ConverterRunner {
 public:

@@ -6,8 +6,9 @@
 // exit code and the document left in the block, and removes block and lock.
 //
 // Exit code: 0 when every job converted and every converter ended with 0; 1 when a job failed (its
-// result names format 0: the converter goes on to the next job and ends with 0 all the same; the
-// count is said on standard error) or a converter did not end with 0; 2 when the batch could not
+// Convert line failed, its result names format 0, or the output it names is no file: the converter
+// goes on to the next job and ends with 0 all the same; the count is said on standard error) or a
+// converter did not end with 0; 2 when the batch could not
 // be set up (also when an entry asks for a format the converter does not convert: each is named
 // and nothing is queued).
 #include <cstdio>
@@ -125,9 +126,9 @@ int main(int argc, char** argv) {
     const bool started = runner.Start(ProgramFolder() + "/resforge", {"--shm_tok=" + token}, count, &error);
     queue.RemoveOnSignals(runner.Pids());
     stopSignals.Release();
-    size_t failedJobs = 0;
-    runner.Relay([&](const std::string& group) {
-        failedJobs += FailedResults(group);
+    C_FailedJobs failedJobs;
+    runner.RelayFrom([&](size_t converter, const std::string& group) {
+        failedJobs.Take(converter, group);
         Print(group);
     });
     const std::vector<S_ChildExit> exits = runner.Wait();
@@ -150,8 +151,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "resforge-feed: %s\n", error.c_str());
     }
     queue.Remove();
-    if (failedJobs > 0)
-        std::fprintf(stderr, "resforge-feed: %zu %s failed (result format 0)\n", failedJobs,
-                     failedJobs == 1 ? "job" : "jobs");
-    return allOk && failedJobs == 0 ? 0 : 1;
+    if (failedJobs.Count() > 0) std::fprintf(stderr, "resforge-feed: %zu jobs failed\n", failedJobs.Count());
+    return allOk && failedJobs.Count() == 0 ? 0 : 1;
 }

@@ -15,12 +15,14 @@
 
 #include "outside/resforge-feed/ConverterRunner.h"
 #include "outside/resforge-feed/JobQueueProducer.h"
+#include "converter/FormatTable.h"
 #include "converter/JobDocument.h"
 #include "platform/NamedLock.h"
 #include "platform/PipedProcess.h"
 #include "platform/ShmQueue.h"
 #include "ProcessStates.h"
 #include "test_support.h"
+#include "testkit/SmfBuilder.h"
 
 namespace {
 
@@ -128,23 +130,43 @@ TEST(ResforgeProgram, UsageAndNoToken) {
 }
 
 // The converter ends with 0 after a job it could not convert: the feed counts the jobs whose
-// closing result names format 0 (an events result closes no job).
-TEST(ResforgeFeed, FailedResultsAreTheClosingResultsOfFormatZero) {
+// closing result names format 0 or an output that is no file, or whose converter said a failed
+// Convert line before it (an events result closes no job).
+TEST(ResforgeFeed, FailedJobsAreTheFailedConvertLinesAndTheMissingOutputs) {
+    TempDir dir;
+    const std::string made = dir.file("Audio_A.md4");
+    testing_support::WriteFileText(made, "made");
+    const std::string opf = "\"OpF\" : \"" + made + "\"";
+    const std::string missing = "\"OpF\" : \"" + dir.file("Audio_B.bin") + "\"";
+    const std::string fail = "Error: tempo 0; Convert b.mid to IMF format Fail!!!\n";
     struct Case {
-        const char* group;
+        std::vector<std::pair<size_t, std::string>> groups;  // converter, group
         size_t failed;
     };
     const Case cases[] = {
-        {"Result:{\"Fmt\" : 0, \"OpF\" : \"/p/Audio_A.md4\"}\n", 1},
-        {"Result:{\"Fmt\" : 7, \"OpF\" : \"/p/Audio_A.md4\"}\n", 0},
-        {"Result:{\"OpF\" : \"/p/Audio_A.md4\"}\n", 1},
-        {"Result:{\"Evts\" : [], \"LocIdx\" : 0}\n", 0},
-        {"Result:[{\"Fmt\" : 0, \"OpF\" : \"a\"}, {\"Fmt\" : 5, \"OpF\" : \"b\"}, {\"Fmt\" : 0, \"OpF\" : \"c\"}]\n",
-         2},
-        {"Error: Convert a.wav to target format Fail!!!\n", 0},
-        {"Result:{\"Fmt\" : 0,\n", 0},
+        {{{0, "Result:{\"Fmt\" : 0, " + opf + "}\n"}}, 1},
+        {{{0, "Result:{\"Fmt\" : 7, " + opf + "}\n"}}, 0},
+        {{{0, "Result:{" + opf + "}\n"}}, 1},
+        {{{0, "Result:{\"Fmt\" : 9, " + missing + "}\n"}}, 1},
+        {{{0, "Result:{\"Evts\" : [], \"LocIdx\" : 0}\n"}}, 0},
+        {{{0, "Result:[{\"Fmt\" : 0, " + opf + "}, {\"Fmt\" : 5, " + opf + "}, {\"Fmt\" : 0, " + opf + "}]\n"}}, 2},
+        {{{0, fail}}, 0},
+        {{{0, "Result:{\"Fmt\" : 0,\n"}}, 0},
+        // The Convert line counts with its converter's next closing result only, once.
+        {{{0, fail}, {1, "Result:{\"Fmt\" : 7, " + opf + "}\n"}, {0, "Result:{\"Fmt\" : 9, " + opf + "}\n"}}, 1},
+        {{{0, "Error: a.wav: Convert a.wav to target format Fail!!! said later\n"},
+          {0, "Result:{" + opf + ", \"Fmt\" : 5}\n"}},
+         0},
     };
-    for (const Case& c : cases) EXPECT_EQ(FailedResults(c.group), c.failed) << c.group;
+    for (const Case& c : cases) {
+        C_FailedJobs failed;
+        std::string shown;
+        for (const auto& [converter, group] : c.groups) {
+            failed.Take(converter, group);
+            shown += std::to_string(converter) + ": " + group;
+        }
+        EXPECT_EQ(failed.Count(), c.failed) << shown;
+    }
 }
 
 TEST_F(ResforgeRun, ResultLinesEchoTheEntryIndices) {
@@ -153,7 +175,7 @@ TEST_F(ResforgeRun, ResultLinesEchoTheEntryIndices) {
     first["ResIdx"] = 7;
     const RunResult run = RunProgram(ResforgeFeed(), {JobFile(Job({first, Entry(Resource("b.wav"), kFedFormat)}))});
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_NE(run.output.find("resforge-feed: 2 jobs failed (result format 0)\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("resforge-feed: 2 jobs failed\n"), std::string::npos) << run.output;
     const std::string results[] = {"Result:{\n\t\"Fmt\" : 0,\n\t\"LocIdx\" : 3,\n\t\"OpF\" : \"" +
                                        dir_.file("Audio_A.md4") + "\",\n\t\"ResIdx\" : 7\n}\n",
                                    "Result:{\n\t\"Fmt\" : 0,\n\t\"LocIdx\" : 0,\n\t\"OpF\" : \"" +
@@ -163,6 +185,26 @@ TEST_F(ResforgeRun, ResultLinesEchoTheEntryIndices) {
     const size_t a = run.output.find(results[0]);
     EXPECT_NE(a, std::string::npos) << run.output;
     EXPECT_GT(run.output.find(results[1]), a) << run.output;
+}
+
+// The melody road keeps its format code when it refuses a melody: its failed Convert line, and
+// the output it never wrote, fail the job all the same.
+TEST_F(ResforgeRun, ARefusedMelodyIsAFailedJob) {
+    const auto song = [](uint32_t tempo) {
+        SmfTrack t;
+        t.Delta(0).Tempo(tempo).Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x00});
+        return Smf(0, 96, {t.Delta(0).EndOfTrack()});
+    };
+    testing_support::WriteFileBytes(dir_.file("song.mid"), song(500000));
+    testing_support::WriteFileBytes(dir_.file("tempo0.mid"), song(0));
+    const RunResult run = RunProgram(
+        ResforgeFeed(),
+        {JobFile(Job({Entry(dir_.file("song.mid"), kMelodyFormat), Entry(dir_.file("tempo0.mid"), kMelodyFormat)}))});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("Convert tempo0.mid to IMF format Fail!!!"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("resforge-feed: 1 jobs failed\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir_.file("Audio_SONG.bin"))) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("Audio_TEMPO0.bin"))) << run.output;
 }
 
 TEST_F(ResforgeRun, TwoConvertersTakeEachOfThreeEntriesOnce) {

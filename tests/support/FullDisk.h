@@ -3,6 +3,7 @@
 // ENOSPC every write making a regular file of `folder` longer than `bytes`.
 //
 //   const auto run = RunProgram(tool, args, folder, testing_support::FullDiskEnvironment(folder, 64 << 10));
+//   const auto fat = RunProgram(tool, args, folder, testing_support::NoModesEnvironment(folder));
 #pragma once
 
 #include "test_support.h"
@@ -15,7 +16,8 @@
 
 namespace testing_support {
 
-inline std::vector<std::string> FullDiskEnvironment(const std::string& folder, uint64_t bytes) {
+// The preloaded library, behind the sanitizer's runtime when this test program runs with it.
+inline std::string FullDiskPreload() {
     std::string preload = HelperProgram("full_disk.so");
     // A program built with AddressSanitizer wants its runtime first among the preloaded libraries:
     // the one this test program runs with is theirs too.
@@ -27,9 +29,18 @@ inline std::vector<std::string> FullDiskEnvironment(const std::string& folder, u
             break;
         }
     }
-    // The library sees the files by their real paths.
-    const std::string real = std::filesystem::weakly_canonical(folder).string();
-    return {"LD_PRELOAD=" + preload, "FULL_DISK_FOLDER=" + real, "FULL_DISK_BYTES=" + std::to_string(bytes)};
+    return "LD_PRELOAD=" + preload;
+}
+
+// The library sees the files by their real paths.
+inline std::vector<std::string> FullDiskEnvironment(const std::string& folder, uint64_t bytes) {
+    return {FullDiskPreload(), "FULL_DISK_FOLDER=" + std::filesystem::weakly_canonical(folder).string(),
+            "FULL_DISK_BYTES=" + std::to_string(bytes)};
+}
+
+// A folder whose files keep no modes, as on FAT: fchmod of its files fails with ENOSYS.
+inline std::vector<std::string> NoModesEnvironment(const std::string& folder) {
+    return {FullDiskPreload(), "NO_MODES_FOLDER=" + std::filesystem::weakly_canonical(folder).string()};
 }
 
 }  // namespace testing_support

@@ -1,7 +1,9 @@
 // A full disk for the tests, without a file system of its own: preloaded into the programs a test
 // runs (FullDisk.h), it fails with ENOSPC, as a full disk does, every write that would make a
 // regular file of one folder longer than a given size. Other files, pipes and terminals are
-// written as usual. Built without the sanitizers: it is preloaded before their runtime.
+// written as usual. It also stands for a file system that keeps no file modes (FAT, exFAT, FUSE):
+// fchmod of a regular file of a folder fails with ENOSYS. Built without the sanitizers: it is
+// preloaded before their runtime.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,11 +20,9 @@ namespace {
 using WriteFn = ssize_t (*)(int, const void*, size_t);
 using PwriteFn = ssize_t (*)(int, const void*, size_t, off_t);
 
-// FULL_DISK_FOLDER: the folder whose files fill up; FULL_DISK_BYTES: how long one may grow.
-bool Overfills(int fd, off_t end) {
-    const char* folder = std::getenv("FULL_DISK_FOLDER");
-    const char* bytes = std::getenv("FULL_DISK_BYTES");
-    if (!folder || !bytes || end <= std::atoll(bytes)) return false;
+// Whether `fd` is a regular file right in `folder` (null: no folder).
+bool InFolder(int fd, const char* folder) {
+    if (!folder) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     char link[4096];
@@ -32,6 +32,12 @@ bool Overfills(int fd, off_t end) {
     const std::string path(link, static_cast<size_t>(n));
     const std::string prefix = std::string(folder) + "/";
     return path.compare(0, prefix.size(), prefix) == 0 && path.find('/', prefix.size()) == std::string::npos;
+}
+
+// FULL_DISK_FOLDER: the folder whose files fill up; FULL_DISK_BYTES: how long one may grow.
+bool Overfills(int fd, off_t end) {
+    const char* bytes = std::getenv("FULL_DISK_BYTES");
+    return bytes && end > std::atoll(bytes) && InFolder(fd, std::getenv("FULL_DISK_FOLDER"));
 }
 
 }  // namespace
@@ -62,4 +68,15 @@ extern "C" ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset)
         return -1;
     }
     return real(fd, data, size, offset);
+}
+
+// NO_MODES_FOLDER: the folder whose files keep no modes.
+extern "C" int fchmod(int fd, mode_t mode) {
+    using FchmodFn = int (*)(int, mode_t);
+    static const auto real = reinterpret_cast<FchmodFn>(::dlsym(RTLD_NEXT, "fchmod"));
+    if (InFolder(fd, std::getenv("NO_MODES_FOLDER"))) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return real(fd, mode);
 }

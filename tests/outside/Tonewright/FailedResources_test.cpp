@@ -212,3 +212,33 @@ TEST(FailedResources, AnOutputReplacesALinkAtItsNameNeverItsTarget) {
     EXPECT_EQ(testing_support::ReadFileText(outside.file("victim.txt")), "victim");
     EXPECT_EQ(testing_support::FolderEntries(outside.path()), std::set<std::string>{"victim.txt"});
 }
+
+// A build that cannot leave its log leaves no earlier one either: the resource page would read an
+// earlier success for it. On a file system that keeps no file modes (FAT: fchmod fails) the build
+// writes its outputs, record and log all the same.
+TEST(FailedResources, ABuildThatCannotLeaveItsLogLeavesNoEarlierSummary) {
+    testing_support::TempDir dir;
+    const std::string folder = dir.file("AudioRes");
+    fs::create_directories(folder);
+    testing_support::WriteFileBytes(dir.file("a.wav"), failing_project::SpeechWav(800));
+    testing_support::WriteFileBytes(dir.file("b.wav"), failing_project::SpeechWav(1200));
+    testing_support::WriteFileText(folder + "/AudioRes.twp", "[Resources]\nRes0=" + dir.file("a.wav") +
+                                                                 ", 30, 0, 0, 0, 0\nRes1=" + dir.file("b.wav") +
+                                                                 ", 30, 0, 0, 0, 0\n");
+    const std::string log = folder + "/AudioRes.build.log";
+    const std::string success = "Information: Tonewright stand-in: 2 of 2 resources converted, 0 errors";
+    const FailedBuild first = RunTool(folder);
+    ASSERT_EQ(first.exitCode, 0) << first.text;
+    ASSERT_NE(testing_support::ReadFileText(log).find(success), std::string::npos);
+
+    const FailedBuild full = RunTool(folder, {"-R"}, testing_support::FullDiskEnvironment(folder, 64));
+    EXPECT_EQ(full.exitCode, 1) << full.text;
+    EXPECT_NE(full.text.find("; the log of an earlier build is removed\n"), std::string::npos) << full.text;
+    EXPECT_FALSE(fs::exists(log)) << testing_support::ReadFileText(log);
+
+    const FailedBuild fat = RunTool(folder, {"-R"}, testing_support::NoModesEnvironment(folder));
+    EXPECT_EQ(fat.exitCode, 0) << fat.text;
+    EXPECT_EQ(testing_support::ReadFileText(log), fat.text);
+    EXPECT_NE(fat.text.find(success), std::string::npos) << fat.text;
+    for (const char* output : {"/Audio_A.p16", "/Audio_B.p16"}) EXPECT_TRUE(fs::is_regular_file(folder + output));
+}

@@ -483,7 +483,7 @@ TEST(BuildRecordStamp, ASourceTooRecentForItsTimesIsProvenByItsContent) {
     ASSERT_TRUE(StampSource(source, &stamp.source));
     EXPECT_TRUE(stamp.source.Full());
     stamp.sourceDigest = FileDigest(source);
-    ASSERT_EQ(stamp.sourceDigest.size(), 16u);
+    ASSERT_EQ(stamp.sourceDigest.size(), 21u);
     stamp.settings = "row";
     stamp.converter = "resforge:1:1;";
     S_FileStamp made;
@@ -511,6 +511,37 @@ TEST(BuildRecordStamp, ASourceTooRecentForItsTimesIsProvenByItsContent) {
     S_ConversionStamp now = later;
     ASSERT_TRUE(StampSource(source, &now.source));
     EXPECT_EQ(loaded.WhyNotCurrent(output, now), "the source changed") << "this file system's own times";
+}
+
+// The content digest is XXH3's 64-bit hash with its kind; a record of the tool before kept a bare
+// FNV-1a of 16 hex digits, which proves nothing now: that source converts once.
+TEST(BuildRecordStamp, TheDigestKeepsItsKindAndAnEarlierKindConvertsOnce) {
+    testing_support::TempDir dir;
+    const std::string empty = dir.file("empty.wav"), source = dir.file("take.wav"), output = dir.file("Audio_TAKE.p16");
+    WriteFileText(empty, "");
+    WriteFileText(source, "abc");
+    WriteFileText(output, "converted");
+    EXPECT_EQ(FileDigest(empty), "xxh3:2d06800538d394c2");
+    EXPECT_EQ(FileDigest(source), "xxh3:78af5f94892f3950");
+    EXPECT_TRUE(IsCurrentDigestKind(FileDigest(source)));
+    EXPECT_FALSE(IsCurrentDigestKind(TextDigest("abc")));
+    EXPECT_EQ(TextDigest("abc"), "e16801510db89efd") << "the settings digest the records hold";
+    S_ConversionStamp stamp;
+    ASSERT_TRUE(StampSource(source, &stamp.source));
+    stamp.settings = "row";
+    stamp.converter = "resforge:1:1;";
+    S_FileStamp made;
+    ASSERT_TRUE(StampFile(output, &made));
+    for (const auto& [kept, why] :
+         {std::pair{TextDigest("abc"), "its digest is of an earlier kind"}, std::pair{FileDigest(source), ""}}) {
+        C_BuildRecord record(dir.file("x.build.record"), dir.path().string());
+        S_ConversionStamp then = stamp;
+        then.sourceDigest = kept;
+        record.Remember(output, then, {made});
+        S_ConversionStamp now = stamp;
+        now.sourceDigest = FileDigest(source);
+        EXPECT_EQ(record.WhyNotCurrent(output, now), why) << kept;
+    }
 }
 
 // A file system whose times prove nothing (FAT and exFAT through their drivers: the change time
@@ -542,6 +573,28 @@ int StatfsFat(const char* path, struct statfs* info) { return StatfsAs(path, inf
 int StatfsExfat(const char* path, struct statfs* info) { return StatfsAs(path, info, 0x2011bab0); }
 int StatfsFuse(const char* path, struct statfs* info) { return StatfsAs(path, info, 0x65735546); }
 int StatfsExt4(const char* path, struct statfs* info) { return StatfsAs(path, info, 0xef53); }
+// An overlay mounted over the test's folder, its lower layer a folder in it ("lower layer", whose
+// name mountinfo writes with an escaped space) on a FUSE file system or on ext4: the file system
+// of the layer that holds the file tells.
+std::string g_overlay, g_lowerLayer;
+bool OverlayMountInfo(std::string* text) {
+    const auto escaped = [](std::string path) {
+        for (size_t at; (at = path.find(' ')) != std::string::npos;) path.replace(at, 1, "\\040");
+        return path;
+    };
+    *text =
+        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+        "40 22 0:40 / " +
+        escaped(g_overlay) + " rw,relatime shared:9 - overlay overlay rw,lowerdir=" + escaped(g_lowerLayer) +
+        ",upperdir=" + escaped(g_overlay) + "-upper,workdir=/w,uuid=on\n";
+    return true;
+}
+int StatfsOverlayOver(const char* path, struct statfs* info, unsigned layer) {
+    const bool inLayer = std::string(path).rfind(g_lowerLayer + "/", 0) == 0;
+    return StatfsAs(path, info, inLayer ? layer : 0x794c7630);
+}
+int StatfsOverlayOverFuse(const char* path, struct statfs* info) { return StatfsOverlayOver(path, info, 0x65735546); }
+int StatfsOverlayOverExt4(const char* path, struct statfs* info) { return StatfsOverlayOver(path, info, 0xef53); }
 
 TEST(BuildRecordStamp, WhereTimesProveNothingEverySourceIsProvenByItsContent) {
     struct FileSystem {
@@ -552,7 +605,9 @@ TEST(BuildRecordStamp, WhereTimesProveNothingEverySourceIsProvenByItsContent) {
     const FileSystem systems[] = {{"FAT", StatfsFat, false},
                                   {"exFAT", StatfsExfat, false},
                                   {"FUSE", StatfsFuse, false},
-                                  {"ext4", StatfsExt4, true}};
+                                  {"ext4", StatfsExt4, true},
+                                  {"overlay over FUSE", StatfsOverlayOverFuse, false},
+                                  {"overlay over ext4", StatfsOverlayOverExt4, true}};
     struct Change {
         const char* what;
         std::function<void(const std::string& source, const testing_support::TempDir& dir)> make;
@@ -584,7 +639,11 @@ TEST(BuildRecordStamp, WhereTimesProveNothingEverySourceIsProvenByItsContent) {
             // Times long settled before the build.
             fs::last_write_time(source, fs::last_write_time(source) - std::chrono::hours(1));
             WriteFileText(output, "converted");
-            const StampCallsInForce calls({ChangeFollowsModification, system.statfs});
+            g_overlay = dir.path().string();
+            g_lowerLayer = dir.file("lower layer");
+            fs::create_directories(g_lowerLayer);
+            WriteFileText(g_lowerLayer + "/take.wav", "the take as the lower layer holds it");
+            const StampCallsInForce calls({ChangeFollowsModification, system.statfs, OverlayMountInfo});
             EXPECT_EQ(TimesCanProve(source), system.timesProve);
             S_ConversionStamp stamp;
             stamp.settings = "row";
@@ -610,6 +669,14 @@ TEST(BuildRecordStamp, WhereTimesProveNothingEverySourceIsProvenByItsContent) {
                       system.timesProve ? "" : "its times cannot prove the source and no digest of it was kept");
         }
     }
+    // An overlay whose layers are out of sight (a container's root, its layers in the host's
+    // folders) proves nothing.
+    testing_support::TempDir dir;
+    WriteFileText(dir.file("take.wav"), "RIFF");
+    g_overlay = dir.path().string();
+    g_lowerLayer = "/nowhere/lower";
+    const StampCallsInForce calls({nullptr, StatfsOverlayOverExt4, OverlayMountInfo});
+    EXPECT_FALSE(TimesCanProve(dir.file("take.wav")));
 }
 
 // A file name in another encoding than UTF-8 (Latin-1 here) is kept byte for byte in the record, so

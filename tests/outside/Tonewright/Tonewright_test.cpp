@@ -19,6 +19,7 @@
 #include "platform/NamedLock.h"
 #include "platform/PipedProcess.h"
 #include "platform/ShmQueue.h"
+#include "testkit/SmfBuilder.h"
 #include "testkit/WavFileBuilder.h"
 
 #include <QRegularExpression>
@@ -417,4 +418,175 @@ TEST_F(TonewrightTest, LeavesTheBuildsLinesBesideTheToolProject) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(testing_support::ReadFileText(log), run.lines.join('\n').toStdString() + "\n");
     EXPECT_TRUE(run.Has("Error: AudioRes.twp: Res0: resource \"missing.wav\" not found"));
+}
+
+// A row whose output would be written over a row's source (named as that output, or through a
+// link to it) is refused before anything is written, naming both rows: the source keeps its bytes
+// and the other rows convert, in either order of the rows.
+TEST_F(TonewrightTest, AnOutputNeverReplacesTheSourceOfARow) {
+    const auto tune = [](uint8_t key) {
+        SmfTrack track;
+        track.Delta(0).Put({0x90, key, 0x64}).Delta(96).Put({0x80, key, 0x00}).Delta(0).EndOfTrack();
+        return Smf(0, 96, {track});
+    };
+    const fs::path folder = dir_.path() / "AudioRes";
+    testing_support::WriteFileBytes((folder / "b.mid").string(), tune(0x3C));
+    const std::string speech = "Res2=../sounds/speech1_8k.wav, 5, 0, 0, 0, 0\n";
+    struct Case {
+        const char* protectedRow;  // the row of the MIDI file kept as Audio_B.bin
+        bool throughLink;          // named as tune.mid, a link to Audio_B.bin
+        bool first;                // its row before b.mid's
+    };
+    for (const Case c : {Case{"Audio_B.bin", false, true}, Case{"Audio_B.bin", false, false},
+                         Case{"tune.mid", true, true}, Case{"tune.mid", true, false}}) {
+        SCOPED_TRACE(std::string(c.protectedRow) + (c.first ? " first" : " second"));
+        fs::remove(folder / "tune.mid");
+        const Bytes kept = tune(0x3E);
+        testing_support::WriteFileBytes((folder / "Audio_B.bin").string(), kept);
+        if (c.throughLink) fs::create_symlink("Audio_B.bin", folder / "tune.mid");
+        const std::string mine = std::string(c.protectedRow) + ", 9, 0, 0, 0, 0\n";
+        const std::string theirs = "b.mid, 9, 0, 0, 0, 0\n";
+        WriteTwp("[Resources]\nRes0=" + (c.first ? mine : theirs) + "Res1=" + (c.first ? theirs : mine) + speech);
+        const ToolRun run = Run({"-Hide", "-Build", "-R", "AudioRes.twp"});
+        const std::string text = run.lines.join("\n").toStdString();
+        EXPECT_EQ(run.exitCode, 1) << text;
+        EXPECT_EQ(testing_support::ReadFileBytes((folder / "Audio_B.bin").string()), kept);
+        const char* refused = c.first ? "Res1" : "Res0";
+        const char* owner = c.first ? "Res0" : "Res1";
+        EXPECT_TRUE(
+            run.lines.contains(Q(std::string("Error: AudioRes.twp: ") + refused +
+                                 ": resource \"b.mid\": its output Audio_B.bin is the source of " + owner + " (\"" +
+                                 c.protectedRow + "\"); not converted, so that source is not replaced")))
+            << text;
+        EXPECT_TRUE(
+            run.lines.back().startsWith("Information: Tonewright stand-in: 2 of 3 resources converted, 1 errors"))
+            << text;
+        EXPECT_TRUE(fs::is_regular_file(folder / (c.throughLink ? "Audio_TUNE.bin" : "Audio_AUDIO_B.bin"))) << text;
+    }
+}
+
+// The [Build] numbers are read whole, as a settings file writes them, within the converter's ranges:
+// anything else stops the build before a job is made, naming the key and the text.
+TEST_F(TonewrightTest, BuildNumbersAreReadWholeOrRefused) {
+    const std::string rows = "[Resources]\nRes0=../sounds/speech1_8k.wav, 5, 0, 0, 0, 0\n[Build]\n";
+    struct Case {
+        const char* key;
+        const char* text;
+        const char* range;
+    };
+    std::vector<Case> cases = {{"SilConEn", "2", "0 to 1"}};
+    for (const auto& [key, range] : {std::pair{"SilConEn", "0 to 1"}, std::pair{"SilLen", "0 to 2147483647"},
+                                     std::pair{"PcmRng", "0 to 2147483647"}}) {
+        for (const char* text : {"0x80000000", "5abc", "4294967306", "-1", "12.9"}) cases.push_back({key, text, range});
+    }
+    for (const Case& c : cases) {
+        WriteTwp(rows + c.key + "=" + c.text + "\n");
+        const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
+        const std::string text = run.lines.join("\n").toStdString();
+        EXPECT_EQ(run.exitCode, 2) << c.key << "=" << c.text << "\n" << text;
+        EXPECT_TRUE(run.lines.contains(
+            Q(std::string("Error: [Build] ") + c.key + " is not a number from " + c.range + " (\"" + c.text + "\")")))
+            << text;
+        EXPECT_FALSE(run.Has("Debug: job document")) << text;
+    }
+    // Hexadecimal is a number as written: the job gets its value.
+    WriteTwp(rows + "SilConEn=1\nSilLen=0x20\nPcmRng= 7 \n");
+    const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
+    EXPECT_EQ(run.exitCode, 0) << run.lines.join("\n").toStdString();
+    EXPECT_TRUE(run.Has("Debug: job document: ") &&
+                run.lines.filter("Debug: job document: ")
+                    .front()
+                    .contains("\"SynLib\":{\"PcmRng\":7,\"SilConEn\":true,\"SilLen\":32}"))
+        << run.lines.join("\n").toStdString();
+}
+
+// A volume boost no job document can carry is refused at its row; the other rows convert.
+TEST_F(TonewrightTest, ABoostThatIsNoFiniteNumberIsRefusedAtItsRow) {
+    WriteTwp(
+        "[Resources]\nRes0=../sounds/speech1_8k.wav, 5, 0, inf, 0, 0\n"
+        "Res1=../sounds/speech2_16k.wav, 5, 0, 1.5, 0, 0\n"
+        "Res2=../sounds/speech1_8k.wav, 2, 0, -inf, 0, 0\nRes3=../lib/speech3_8k.wav, 5, 0, nan, 0, 0\n");
+    const ToolRun run = Run({"-Hide", "-Build", "AudioRes.twp"});
+    const std::string text = run.lines.join("\n").toStdString();
+    EXPECT_EQ(run.exitCode, 1) << text;
+    for (const auto& [row, value] : {std::pair{"Res0", "inf"}, std::pair{"Res2", "-inf"}, std::pair{"Res3", "nan"}})
+        EXPECT_TRUE(std::any_of(
+            run.lines.begin(), run.lines.end(),
+            [&](const QString& line) {
+                return line.startsWith(Q(std::string("Error: AudioRes.twp: ") + row + ": resource ")) &&
+                       line.endsWith(Q(std::string(": its volume boost is not a finite number (") + value + ")"));
+            }))
+            << row << "\n"
+            << text;
+    EXPECT_TRUE(run.lines.back().startsWith("Information: Tonewright stand-in: 1 of 4 resources converted, 3 errors"))
+        << text;
+}
+
+// One build of a folder at a time: a second build started while one runs (its settings changed
+// meanwhile) is refused, naming the first, and writes nothing; the first ends as it would alone,
+// and what the two leave equals a clean build. A build killed while it held the folder lets the
+// next one in.
+TEST_F(TonewrightTest, ASecondBuildOfTheFolderIsRefusedWhileOneRuns) {
+    std::string resources = "[Resources]\n";
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "r" + std::to_string(i) + ".wav";
+        fs::create_hard_link(dir_.file("sounds/speech2_16k.wav"), dir_.file("sounds/" + name));
+        resources += "Res" + std::to_string(i) + "=../sounds/" + name + ", 5, 8000, 0, 0, 0\n";
+    }
+    const std::string log = dir_.file("AudioRes/AudioRes.build.log");
+    const auto outputs = [&] {
+        std::map<std::string, std::vector<unsigned char>> bytes;
+        for (const std::string& name : testing_support::FolderEntries(dir_.file("AudioRes")))
+            if (name.rfind("Audio_", 0) == 0)
+                bytes[name] = testing_support::ReadFileBytes(dir_.file("AudioRes/" + name));
+        return bytes;
+    };
+    const auto start = [&](platform::PipedProcess* tool, const std::vector<std::string>& args) {
+        platform::PipedProcessOptions options;
+        options.workingFolder = dir_.file("AudioRes");
+        std::string error;
+        EXPECT_TRUE(tool->Start(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright", args, options, &error))
+            << error;
+    };
+    WriteTwp(resources + "[Build]\nSilLen=10\n");
+    platform::PipedProcess first;
+    start(&first, {"-Hide", "-Build", "-Converters=2", "AudioRes.twp"});
+    {
+        tonewright_test::QueueGate gate(first.Pid());
+        size_t jobs = 0;
+        std::string error;
+        ASSERT_TRUE(gate.HoldWithJobs(&jobs, &error)) << error;
+        WriteTwp(resources + "[Build]\nSilLen=20\n");
+        const ToolRun second = Run({"-Hide", "-Build", "AudioRes.twp"});
+        EXPECT_EQ(second.exitCode, 1);
+        ASSERT_EQ(second.lines.size(), 1) << second.lines.join("\n").toStdString();
+        EXPECT_EQ(second.lines.front(), "Error: another build of this folder is running (process " +
+                                            QString::number(first.Pid()) + " (Tonewright)): this build is not started");
+        EXPECT_FALSE(fs::exists(log));
+    }
+    const std::string firstOutput = first.ReadAll();
+    EXPECT_EQ(first.Wait().CombinedCode(), 0) << firstOutput;
+    EXPECT_EQ(testing_support::ReadFileText(log), firstOutput);
+    // The settings changed after the first started: the next Build converts them all again.
+    const ToolRun next = Run({"-Hide", "-Build", "AudioRes.twp"});
+    EXPECT_EQ(next.exitCode, 0) << next.lines.join("\n").toStdString();
+    EXPECT_TRUE(next.lines.back().startsWith("Information: Tonewright stand-in: 8 of 8 resources converted"));
+    const auto built = outputs();
+    EXPECT_EQ(built.size(), 8u);
+
+    // A build killed while it holds the folder: the next one takes it over.
+    platform::PipedProcess killed;
+    start(&killed, {"-Hide", "-Build", "-R", "AudioRes.twp"});
+    {
+        tonewright_test::QueueGate gate(killed.Pid());
+        size_t jobs = 0;
+        std::string error;
+        ASSERT_TRUE(gate.HoldWithJobs(&jobs, &error)) << error;
+        killed.Terminate(SIGKILL);
+        killed.ReadAll();
+        killed.Wait();
+    }
+    const ToolRun clean = Run({"-Hide", "-Build", "-R", "AudioRes.twp"});
+    EXPECT_EQ(clean.exitCode, 0) << clean.lines.join("\n").toStdString();
+    EXPECT_EQ(outputs(), built);
 }
