@@ -228,10 +228,15 @@ S_Answer Convert(const char* chip, double intervalMs, const char* filtered, cons
                 late = true;
                 return false;
             }
-            le::Put32(field, static_cast<uint32_t>(time));
+            size_t at = out.size();
+            out.resize(at + 8 * notes.size());
             for (const S_Note& n : notes) {
-                out.insert(out.end(), field, field + 4);
-                out.insert(out.end(), {n.status, n.key, n.velocity, 0});
+                le::Put32(out.data() + at, static_cast<uint32_t>(time));
+                out[at + 4] = n.status;
+                out[at + 5] = n.key;
+                out[at + 6] = n.velocity;
+                out[at + 7] = 0;
+                at += 8;
             }
             count += notes.size();
             return true;
