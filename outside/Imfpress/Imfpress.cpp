@@ -127,6 +127,21 @@ private:
     std::vector<S_Head> heap_;
 };
 
+bool IsNoteEvent(I_MelodyEvent* e) {
+    const uint8_t kind = e->GetBytes()[0] & 0xF0;
+    return kind == kNoteOff || kind == kNoteOn;
+}
+
+// How many note-ons and note-offs the tracks hold: the records the melody data gets.
+size_t NoteEventCount(I_MelodyData& data) {
+    size_t count = 0;
+    for (int t = 0; t < data.GetTrackCount(); ++t) {
+        I_CUList<I_MelodyEvent>* events = data.GetTrack(t)->GetEventList();
+        for (int i = 0; i < events->GetCount(); ++i) count += IsNoteEvent(events->GetAt(i)) ? 1 : 0;
+    }
+    return count;
+}
+
 // The notes of every track, an instant at a time in time order, each instant's notes in their
 // fixed order: handed to emit(when, notes) as the scaled time of the tempo map and the notes. A
 // note-off ends the oldest note of its channel and key that sounds, over all tracks in merged
@@ -143,9 +158,9 @@ bool ForEachInstant(I_MelodyData& data, const C_TempoMap& tempoMap, Emit emit) {
     const auto order = [](const S_Note& a, const S_Note& b) { return a.Key() < b.Key(); };
     C_MergedEvents merged(data);
     while (I_MelodyEvent* e = merged.Next()) {
+        if (!IsNoteEvent(e)) continue;
         const uint8_t* b = e->GetBytes();
         const uint8_t kind = b[0] & 0xF0;
-        if (kind != kNoteOff && kind != kNoteOn) continue;
         if (!timed || e->GetTime() != tick) {
             tick = e->GetTime();
             const uint64_t at = tempoMap.Scaled(tick);
@@ -217,6 +232,8 @@ S_Answer Convert(const char* chip, double intervalMs, const char* filtered, cons
         out.insert(out.end(), field, field + 2);
         const size_t countAt = out.size();
         out.insert(out.end(), 4, 0);  // the note count, once it is known
+        // The records in one block, never moved as it fills.
+        out.reserve(out.size() + 8 * NoteEventCount(*data));
         uint64_t count = 0;
         bool late = false;
         ForEachInstant(*data, tempoMap, [&](uint64_t when, const std::vector<S_Note>& notes) {
