@@ -157,6 +157,13 @@ public:
     // or meta; a value too large for its field) is refused rather than written differently.
     // When the file cannot be written, errno holds the system's reason on return.
     virtual int WriteSmf(int kind, const char* path, int, int) = 0;
+    // Slots after the others: hosts that know only those are not touched by them.
+    // The division as the file's header states it (GetDivision reports 0 as 100), for whoever
+    // times the events; once a division is set, that one.
+    virtual uint32_t GetFileDivision() = 0;
+    // What the read left out of the file (bytes after a track's End of Track), one line a track
+    // joined by line feeds; null when it left out nothing.
+    virtual const char* GetReadWarning() = 0;
 };
 
 // Path, time and size of a melody file.

@@ -9,9 +9,10 @@
 // "RBF1", the 73-byte settings block as received, the track count (u16) and each track's event
 // count (u32). The melody's user events (marker texts "(main,sub)", at their milliseconds by the
 // tempo map) and instrument numbers (program changes) go into the resource record. A file the
-// service cannot read fails the call, and so does a header division of 0 (its events have no
-// time) or a timing that means nothing (TimingRefusal.h), with the reason posted to the window; a melody without a note is converted with a
-// warning; the lines of the ROM-bin step name the record's resource (the filtered file when there is
+// service cannot read fails the call, and so does a timing that means nothing (TimingRefusal.h: a
+// header division of 0 among them), with the reason posted to the window; bytes the service left
+// out of the source (after a track's End of Track) and a melody without a note are converted with
+// a warning each; the lines of the ROM-bin step name the record's resource (the filtered file when there is
 // no record). A failed call leaves errno as the system's reason when a file could not be written.
 #include <climits>
 #include <cstdint>
@@ -50,16 +51,18 @@ S_Answer Filter(platform::WindowHandle window, const char* source, const char* f
     C_OpenMelody melody(source, "Midisieve");
     C_MelodyData* data = melody.Model();
     if (!data) return {1};
-    // The service reads a division of 0 as 100; the chip would get times the song never had.
-    if (data->FileDivision() == 0) {
-        Post(window, kMessageError,
-             std::string(source) + ": the MIDI header gives 0 ticks a quarter note, so its events have no time");
-        return {1};
-    }
-    // Nor may its events have a time that means nothing (the filter writes format 2 as 1).
+    // The chip must not get times the song never had (a header division of 0, which the service
+    // reads as 100, among them); a format-2 file of one track is written as format 0.
     if (const std::string why = TimingRefusal(*data); !why.empty()) {
         Post(window, kMessageError, std::string(source) + ": " + why);
         return {1};
+    }
+    // The filtered file holds what the service read: what it left out is said.
+    for (const char* left = data->GetReadWarning(); left && *left;) {
+        const char* end = std::strchr(left, '\n');
+        const size_t length = end ? static_cast<size_t>(end - left) : std::strlen(left);
+        Post(window, kMessageWarning, std::string(source) + ": " + std::string(left, length));
+        left += length + (end ? 1 : 0);
     }
     for (int t = 0; t < data->GetTrackCount(); ++t) {
         C_MelodyTrack* track = data->Tracks().ItemAt(t);

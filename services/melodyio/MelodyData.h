@@ -23,7 +23,7 @@ public:
     uint32_t GetFileLength() override { return fileLength_; }
     int GetTrackCount() override { return tracks_->GetCount(); }
     uint32_t GetDivision() override { return division_; }
-    void SetDivision(uint32_t division) override { division_ = division; }
+    void SetDivision(uint32_t division) override { division_ = fileDivision_ = division; }
     uint32_t GetFormat() override { return format_; }
     const char* GetCopyright() override { return TextOf(copyright_); }
     const char* GetTextA() override { return TextOf(textA_); }
@@ -48,6 +48,8 @@ public:
     int MoveTrack(int fromIndex, int toIndex) override;
     int MoveTrackById(int id, int targetId) override;
     int WriteSmf(int kind, const char* path, int, int) override;
+    uint32_t GetFileDivision() override { return fileDivision_; }
+    const char* GetReadWarning() override { return TextOf(readWarning_); }
 
     // What the file reader sets besides texts and tracks.
     void SetDuration(uint32_t duration) { duration_ = duration; }
@@ -55,9 +57,11 @@ public:
     void SetFormat(uint32_t format) { format_ = format; }
     void SetTimeSignature(uint16_t numerator, uint16_t denominator);
     void SetKeySignature(uint16_t sharpsFlats, uint16_t minor);
-    // The division as the file's header states it (GetDivision reports 0 as 100).
+    // The division as the file's header states it (GetDivision reports 0 as 100); after
+    // SetDivision.
     void SetFileDivision(uint32_t division) { fileDivision_ = division; }
-    uint32_t FileDivision() const { return fileDivision_; }
+    // What the read left out of the file ("" for nothing).
+    void SetReadWarning(const std::string& text) { readWarning_ = text.empty() ? Text() : Text(text); }
 
     C_MelodyTrackList& Tracks() { return *tracks_; }
     // Why the last WriteSmf failed (empty after a success).
@@ -77,7 +81,7 @@ private:
     uint32_t division_ = 0;
     uint32_t fileDivision_ = 0;
     uint32_t format_ = 0;
-    Text copyright_, textA_, textB_, sequenceName_;
+    Text copyright_, textA_, textB_, sequenceName_, readWarning_;
     uint16_t timeSigNumerator_ = 0, timeSigDenominator_ = 0;
     uint16_t keySharpsFlats_ = 0, keyMinor_ = 0;
 };

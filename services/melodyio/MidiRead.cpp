@@ -77,6 +77,7 @@ bool C_MidiRead::LoadBuffer(std::vector<uint8_t> bytes) {
 
 bool C_MidiRead::ParseHeader() {
     tracks_.clear();
+    warnings_.clear();
     event_ = {};
     const uint8_t* p = buffer_.data();
     const size_t size = buffer_.size();
@@ -119,6 +120,16 @@ bool C_MidiRead::ReadByte(S_TrackReader& track, uint8_t& value) {
     return true;
 }
 
+bool C_MidiRead::ReadDataByte(size_t index, uint8_t& value) {
+    S_TrackReader& track = tracks_[index];
+    if (!ReadByte(track, value)) return reason_.Keep("Event truncated");
+    if (value < 0x80) return true;
+    // A byte with its top bit set is a status byte: as a key, velocity or value it would be taken
+    // for one no message can carry.
+    return reason_.KeepFormat("Track %zu: data byte 0x%02X at offset %zu is not below 0x80", index + 1,
+                              static_cast<unsigned>(value), track.pos - 1);
+}
+
 bool C_MidiRead::ReadVarLen(S_TrackReader& track, uint32_t& value) {
     uint32_t v = 0;
     for (int n = 0; n < midi::kMaxVarLenBytes; ++n) {
@@ -149,17 +160,17 @@ bool C_MidiRead::ReadEvent(size_t index) {
         if (HasOneDataByte(ev.status)) {
             ev.length = 2;
         } else {
-            if (!ReadByte(track, ev.data2)) return reason_.Keep("Event truncated");
+            if (!ReadDataByte(index, ev.data2)) return false;
             ev.length = 3;
         }
     } else if (b <= 0xEF) {
         ev.status = b;
         track.runningStatus = b;
-        if (!ReadByte(track, ev.data1)) return reason_.Keep("Event truncated");
+        if (!ReadDataByte(index, ev.data1)) return false;
         if (HasOneDataByte(b)) {
             ev.length = 2;
         } else {
-            if (!ReadByte(track, ev.data2)) return reason_.Keep("Event truncated");
+            if (!ReadDataByte(index, ev.data2)) return false;
             ev.length = 3;
         }
     } else if (b == 0xF0 || b == 0xF7 || b == 0xFF) {
@@ -176,7 +187,18 @@ bool C_MidiRead::ReadEvent(size_t index) {
         ev.length = length;
         ev.payload = length ? buffer_.data() + track.pos : nullptr;
         track.pos += length;
-        if (meta && ev.data1 == kMetaEndOfTrack) track.ended = true;
+        if (meta && ev.data1 == kMetaEndOfTrack) {
+            track.ended = true;
+            // Whatever the chunk holds after its End of Track is no part of the track: the read
+            // goes on without it, and says so.
+            if (Left(track) > 0) {
+                char text[160];
+                std::snprintf(text, sizeof text,
+                              "Track %zu: %zu bytes after its End of Track (offset %zu on) are not read", index + 1,
+                              Left(track), track.pos);
+                warnings_.push_back(text);
+            }
+        }
     } else {
         // System common and real-time messages do not belong in a file.
         return reason_.KeepFormat("Status 0x%02X does not belong in a MIDI file", static_cast<unsigned>(b));
@@ -263,6 +285,9 @@ bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
     model.SetFileLength(static_cast<uint32_t>(reader.Length()));
     model.SetDivision(division);
     model.SetFileDivision(reader.Division());
+    std::string warning;
+    for (const std::string& line : reader.Warnings()) warning += (warning.empty() ? "" : "\n") + line;
+    model.SetReadWarning(warning);
     // Summed exactly and rounded once; a duration past 2^32 ms (49 days) is held at its top.
     const uint64_t ms = tempoMap.Rounded(latestEnd, 1000);
     model.SetDuration(ms > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(ms));

@@ -5,7 +5,8 @@
 // followed by one "MTrk" chunk per track. A track is a run of events, each after a delta time
 // (a variable-length quantity of at most four bytes): channel messages (with running status),
 // SysEx (0xF0/0xF7, length, payload) and meta events (0xFF, type, length, payload); the End of
-// Track meta (0x2F) ends it. Every length is checked against the bytes left in its chunk before
+// Track meta (0x2F) ends it; bytes after it are not read (a warning says so). A data byte of a
+// channel message is below 0x80. Every length is checked against the bytes left in its chunk before
 // anything is read; a problem fails the read and leaves its reason in Reason() (the service's
 // known texts also on standard error).
 //
@@ -53,6 +54,9 @@ public:
     size_t Length() const { return buffer_.size(); }
     // Seconds since 1970 (UTC) of the file's last write.
     int64_t ModificationTime() const { return modTime_; }
+    // What the reads so far left out of the file, one line each (bytes after a track's End of
+    // Track); the read itself succeeds.
+    const std::vector<std::string>& Warnings() const { return warnings_; }
     // Why the last read failed (empty while every read succeeded).
     midi::C_FailReason& Reason() { return reason_; }
 
@@ -60,6 +64,9 @@ private:
     bool ParseHeader();
     bool ReadVarLen(S_TrackReader& track, uint32_t& value);
     bool ReadByte(S_TrackReader& track, uint8_t& value);
+    // A data byte of a channel message of the track: refused (with the track and the byte's
+    // offset in the file) when its top bit is set.
+    bool ReadDataByte(size_t index, uint8_t& value);
     size_t Left(const S_TrackReader& track) const { return track.start + track.length - track.pos; }
 
     std::vector<uint8_t> buffer_;
@@ -70,6 +77,7 @@ private:
     std::vector<S_TrackReader> tracks_;
     MidiEventRecord event_ = {};
     midi::C_FailReason reason_;
+    std::vector<std::string> warnings_;
 };
 
 // A division with its top bit set is an SMPTE one: the high byte the negated frames per second
@@ -81,6 +89,6 @@ unsigned SmpteFramesPerSecond(uint16_t division);
 // taken as 100; an SMPTE one kept as it is), duration in ms from the tempo map of every track
 // (500,000 us a quarter note before the first tempo event; for an SMPTE division from the frames
 // and ticks per frame), summed exactly and rounded once, texts, time and key signature, and with
-// keepEvents one model track per file track holding its events. False when an event cannot be
-// read (the model may then hold part of the file).
+// keepEvents one model track per file track holding its events, and the reader's warnings. False
+// when an event cannot be read (the model may then hold part of the file).
 bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model);

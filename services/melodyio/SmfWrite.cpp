@@ -32,9 +32,9 @@ bool PutEvent(std::vector<uint8_t>& out, I_MelodyEvent& ev, uint8_t& running) {
     // Only channel messages are left; any other byte (a data value, a system common or
     // real-time status) would make a file that no reader takes back as this model.
     if (status < 0x80 || status > 0xEF) return false;
-    // A data byte with bit 7 set would read back as a status: such a message keeps its own
-    // status byte so that the file reads back as the model.
-    if (status != running || bytes[1] >= 0x80) out.push_back(status);
+    // Nor does a file hold a data byte with bit 7 set: a reader takes it for a status.
+    if (bytes[1] >= 0x80 || (!HasOneDataByte(status) && bytes[2] >= 0x80)) return false;
+    if (status != running) out.push_back(status);
     running = status;
     out.push_back(bytes[1]);
     if (!HasOneDataByte(status)) out.push_back(bytes[2]);

@@ -23,3 +23,15 @@ void ForEachTempoEvent(I_MelodyData& model, Visit visit) {
         }
     }
 }
+
+// The latest tick of any event of any track (0 for a melody without events).
+inline uint32_t LatestEventTick(I_MelodyData& model) {
+    uint32_t latest = 0;
+    for (int t = 0; t < model.GetTrackCount(); ++t) {
+        I_MelodyTrack* track = model.GetTrack(t);
+        I_CUList<I_MelodyEvent>* events = track ? track->GetEventList() : nullptr;
+        for (int i = 0; events && i < events->GetCount(); ++i)
+            if (events->GetAt(i)->GetTime() > latest) latest = events->GetAt(i)->GetTime();
+    }
+    return latest;
+}

@@ -1,12 +1,15 @@
 // TimingRefusal: why a melody's events have no meaningful time, or "" when they have one. What
 // times notes (the chip road's filter and converter, midiinfo's duration) asks it first and
 // refuses the file with its reason rather than give times the song never had:
+//   - a header division of 0 ticks a quarter note (the model reports it as 100);
 //   - a format other than 0 and 1: format 2 holds independent sequences one after another, which
-//     no single tempo map times, and 3 and above are no Standard MIDI File format;
+//     no single tempo map times (one track alone is a format-0 song), and 3 and above are no
+//     Standard MIDI File format;
 //   - an SMPTE division whose frame rate is not 24, 25, 29 (drop-frame 30) or 30 (the reader
 //     itself refuses 0 ticks a frame);
-//   - a tempo event of 0 us a quarter note (a tick division only: SMPTE time ignores tempo events),
-//     which would put every later event at one instant.
+//   - a tempo event of 0 us a quarter note with an event of any track at a later tick (a tick
+//     division only: SMPTE time ignores tempo events), which would put every later event at one
+//     instant; after the last event it times nothing.
 // It reads the model through its interface only, so a program that loads the service reads it too.
 #pragma once
 
@@ -17,8 +20,10 @@
 #include "interfaces/MelodyService.h"
 
 inline std::string TimingRefusal(I_MelodyData& model) {
+    if (model.GetFileDivision() == 0) return "the MIDI header gives 0 ticks a quarter note, so its events have no time";
     const uint32_t format = model.GetFormat();
-    if (format == 2) return "format 2 holds independent sequences one after another, which one tempo map cannot time";
+    if (format == 2 && model.GetTrackCount() > 1)
+        return "format 2 holds independent sequences one after another, which one tempo map cannot time";
     if (format > 2) return "format " + std::to_string(format) + " is no Standard MIDI File format (0, 1 and 2 are)";
     const uint32_t division = model.GetDivision();
     if (division <= 0xFFFF && (division & 0x8000) != 0) {
@@ -28,12 +33,19 @@ inline std::string TimingRefusal(I_MelodyData& model) {
                    " frames a second; only 24, 25, 29 (drop-frame 30) and 30 exist";
         return "";
     }
-    std::string refusal;
-    ForEachTempoEvent(model, [&refusal](int track, uint32_t tick, uint32_t usPerQuarter) {
-        if (usPerQuarter != 0) return true;
-        refusal = "the tempo event at tick " + std::to_string(tick) + " of track " + std::to_string(track + 1) +
-                  " gives 0 us a quarter note, which would put every later event at one instant";
-        return false;
+    // The earliest tempo event of 0 (the first met of one tick); only an event after it is harmed.
+    bool stopped = false;
+    int stopTrack = 0;
+    uint32_t stopTick = 0;
+    ForEachTempoEvent(model, [&](int track, uint32_t tick, uint32_t usPerQuarter) {
+        if (usPerQuarter == 0 && (!stopped || tick < stopTick)) {
+            stopped = true;
+            stopTrack = track;
+            stopTick = tick;
+        }
+        return true;
     });
-    return refusal;
+    if (!stopped || LatestEventTick(model) <= stopTick) return "";
+    return "the tempo event at tick " + std::to_string(stopTick) + " of track " + std::to_string(stopTrack + 1) +
+           " gives 0 us a quarter note, which would put every later event at one instant";
 }

@@ -572,6 +572,45 @@ TEST(MelodyRoad, RefusalsAndWarningsSayWhy) {
     }
 }
 
+// What the file allows converts as the same song written plainly: a tempo of 0 that no event
+// follows, a format-2 file of one track, and bytes after an End of Track, which the filter leaves
+// out with a warning. A data byte with its top bit set is refused, where it stands.
+TEST(MelodyRoad, ConvertsWhatTheFileAllows) {
+    SmfTrack plain, tempo0Last, trailing, bigKey;
+    plain.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
+    tempo0Last.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).Tempo(0).Delta(0).EndOfTrack();
+    trailing.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack()
+        .Put({0x00, 0x90, 0x3E, 0x64});
+    bigKey.Put({0x00, 0x90, 0xBC, 0x64, 0x60, 0x80, 0xBC, 0x40}).Delta(0).EndOfTrack();
+    TempDir dir;
+    const S_Road reference = RunRoad(dir, "plain.mid", Smf(0, 96, {plain}));
+    ASSERT_EQ(reference.result, 1) << reference.why << reference.posted << reference.errors;
+    ASSERT_EQ(ChipNotes(reference.chip), (std::vector<S_ChipNote>{{0, 0x90, 0x3C, 0x64}, {125, 0x80, 0x3C, 0x40}}));
+    const struct {
+        const char* name;
+        Bytes file;
+        std::string warning;
+    } cases[] = {
+        {"tempo0-last.mid", Smf(0, 96, {tempo0Last}), ""},
+        {"format2.mid", Smf(2, 96, {plain}), ""},
+        {"trailing.mid", Smf(0, 96, {trailing}),
+         "Warning: Midisieve: " + dir.file("trailing.mid") +
+             ": Track 1: 4 bytes after its End of Track (offset 34 on) are not read\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const S_Road road = RunRoad(dir, c.name, c.file);
+        ASSERT_EQ(road.result, 1) << road.why << road.posted << road.errors;
+        EXPECT_EQ(road.chip, reference.chip);
+        if (!c.warning.empty()) EXPECT_NE(road.posted.find(c.warning), std::string::npos) << road.posted;
+        else EXPECT_EQ(road.posted.find("Warning:"), std::string::npos) << road.posted;
+    }
+    const S_Road refused = RunRoad(dir, "bigkey.mid", Smf(0, 96, {bigKey}));
+    EXPECT_EQ(refused.result, 0);
+    EXPECT_EQ(refused.why, "cannot be read as a MIDI file: Track 1: data byte 0xBC at offset 24 is not below 0x80");
+    EXPECT_EQ(refused.chip, Bytes());
+}
+
 // A library the user may not write into converts: the road writes nothing there. A job folder
 // that cannot be written is said with the system's reason and the file.
 TEST(MelodyRoad, ReadOnlyFoldersSayTheSystemReason) {

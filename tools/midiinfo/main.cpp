@@ -4,10 +4,12 @@
 //
 // Loads melodyio.so from the program's own folder, opens the file with its events through the
 // service's exported interface and prints the format, division, duration, texts, signatures and
-// the event count of every track. With -o the model is written back as OUT.mid.
+// the event count of every track, and a warning on standard error for what the service left out
+// of the file (bytes after a track's End of Track). With -o the model is written back as OUT.mid.
 // Exit codes: 0 done, 1 usage, 2 the service cannot be loaded, 3 the file cannot be read (the
 // service's reason on standard error), 4 the copy cannot be written, 5 the file's events have no
-// meaningful time (its reason on standard error; the duration line says "none" with it).
+// meaningful time (TimingRefusal.h; its reason on standard error; the duration line says "none"
+// with it).
 #include "common/TextFunctions.h"
 #include "interfaces/MelodyService.h"
 #include "platform/Module.h"
@@ -132,6 +134,13 @@ int main(int argc, char** argv) {
     std::printf("size: %d\n", file->GetSize());
     std::printf("time: %s\n", file->GetTime()->GetText());
     Print(*file->GetData());
+    // What the service left out of the file is no refusal, but the user hears of it.
+    for (const char* left = file->GetData()->GetReadWarning(); left && *left;) {
+        const char* end = std::strchr(left, '\n');
+        const size_t length = end ? static_cast<size_t>(end - left) : std::strlen(left);
+        std::fprintf(stderr, "\nwarning: '%s': %s\n", input.c_str(), std::string(left, length).c_str());
+        left += length + (end ? 1 : 0);
+    }
     int rc = 0;
     if (const std::string why = TimingRefusal(*file->GetData()); !why.empty()) {
         std::fprintf(stderr, "\ncannot time '%s': %s\n", input.c_str(), why.c_str());

@@ -2,7 +2,9 @@
 // songs laid out to show work that grows faster than the song, each beside its yardstick (the
 // argument is the count of events in question):
 //   BM_NotesWithSysEx    - that many notes with a SysEx event after each, which the filter drops;
-//   BM_NotesAlone        - the same notes without them (goal: BM_NotesWithSysEx within 2x);
+//   BM_NotesAlone        - the same notes without them (goal: BM_NotesWithSysEx within 2x; at
+//                          400,000 notes within what the road took before it paired notes over
+//                          all tracks: 0.50 s and 96.6 MiB peak, peak_MiB measured in a child);
 //   BM_StackedNotes      - that many note-ons of one key, then their note-offs;
 //   BM_NotesInTurn       - as many notes of that key one after another (goal: BM_StackedNotes
 //                          within 2x).
@@ -15,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/ChildPeak.h"
 #include "converter/MelodyRoad.h"
 #include "converter/PrjStatResInfo.h"
 #include "testkit/SmfBuilder.h"
@@ -69,23 +72,33 @@ std::string SongPath(E_Song kind, int count) {
     return path;
 }
 
-void RunRoad(benchmark::State& state, E_Song kind) {
+// One whole road on the song; false (the reason in why) when it failed.
+bool RoadOnce(const std::string& source, std::string& why) {
+    C_PrjStatResInfo record(source.c_str());
+    return ConvertMelodyResource(std::string(BENCH_BIN_DIR) + "/", Folder() + "out.imf", nullptr, &record, source,
+                                 Folder() + "job/song", &why) != 0;
+}
+
+void RunRoad(benchmark::State& state, E_Song kind, bool measurePeak = false) {
     const std::string source = SongPath(kind, static_cast<int>(state.range(0)));
-    const std::string work = Folder() + "job/";
-    std::system(("mkdir -p '" + work + "'").c_str());
+    std::system(("mkdir -p '" + Folder() + "job/'").c_str());
     for (auto _ : state) {
-        C_PrjStatResInfo record(source.c_str());
         std::string why;
-        if (!ConvertMelodyResource(std::string(BENCH_BIN_DIR) + "/", Folder() + "out.imf", nullptr, &record, source,
-                                   work + "song", &why)) {
+        if (!RoadOnce(source, why)) {
             state.SkipWithError(("the road failed: " + why).c_str());
-            break;
+            return;
         }
     }
+    if (!measurePeak) return;
+    const int64_t peak = ChildPeakBytes([&] {
+        std::string why;
+        return RoadOnce(source, why);
+    });
+    state.counters["peak_MiB"] = double(peak) / (1024.0 * 1024.0);
 }
 
 void BM_NotesWithSysEx(benchmark::State& state) { RunRoad(state, E_Song::NotesWithSysEx); }
-void BM_NotesAlone(benchmark::State& state) { RunRoad(state, E_Song::NotesAlone); }
+void BM_NotesAlone(benchmark::State& state) { RunRoad(state, E_Song::NotesAlone, true); }
 void BM_StackedNotes(benchmark::State& state) { RunRoad(state, E_Song::Stacked); }
 void BM_NotesInTurn(benchmark::State& state) { RunRoad(state, E_Song::InTurn); }
 

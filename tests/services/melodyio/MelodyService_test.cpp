@@ -296,6 +296,8 @@ TEST(MidiInfo, RefusesTimingThatMeansNothing) {
     SmfTrack notes, tempo0;
     notes.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
     tempo0.Delta(48).Tempo(0).Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
+    SmfTrack tempo0Before;  // only the End of Track follows, yet it ends the song 96 ticks later
+    tempo0Before.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).Tempo(0).Delta(96).EndOfTrack();
     const struct {
         const char* name;
         Bytes file;
@@ -309,6 +311,11 @@ TEST(MidiInfo, RefusesTimingThatMeansNothing) {
         {"format2.mid", Smf(2, 96, {notes, notes}),
          "format 2 holds independent sequences one after another, which one tempo map cannot time"},
         {"format3.mid", Smf(3, 96, {notes}), "format 3 is no Standard MIDI File format (0, 1 and 2 are)"},
+        // The service reads the division as 100; the tool times nothing with it.
+        {"division0.mid", Smf(0, 0, {notes}), "the MIDI header gives 0 ticks a quarter note, so its events have no time"},
+        {"tempo0end.mid", Smf(0, 96, {tempo0Before}),
+         "the tempo event at tick 96 of track 1 gives 0 us a quarter note, which would put every later event at one "
+         "instant"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,10 +326,41 @@ TEST(MidiInfo, RefusesTimingThatMeansNothing) {
         EXPECT_NE(r.output.find("duration: none: " + c.reason + "\n"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("cannot time '" + in + "': " + c.reason + "\n"), std::string::npos) << r.output;
     }
-    // Tempo events do not time an SMPTE file, so one of 0 there is no fault.
-    WriteFileBytes(dir.file("smpte25.mid"), Smf(0, 0xE728, {tempo0}));
-    const auto r = RunProgram(BinDir() + "/midiinfo", {dir.file("smpte25.mid")});
-    EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+// What a file allows is timed: a tempo of 0 that no event follows, a format-2 file of one track
+// (a format-0 song), tempo events of an SMPTE file (which they do not time); and what the service
+// left out of the file is said as a warning.
+TEST(MidiInfo, TimesWhatTheFileAllows) {
+    TempDir dir;
+    SmfTrack conductor, notes, tempo0, tempo0Last, trailing;
+    conductor.Delta(0).Tempo(250000).Delta(192).Tempo(0).Delta(0).EndOfTrack();
+    notes.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(192).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
+    tempo0.Delta(48).Tempo(0).Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
+    tempo0Last.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(192).Put({0x80, 0x3C, 0x40}).Delta(0).Tempo(0).Delta(0).EndOfTrack();
+    trailing.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(192).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack()
+        .Put({0x00, 0x90, 0x3E, 0x64});
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* duration;
+    } cases[] = {
+        {"tempo0-last.mid", Smf(0, 96, {tempo0Last}), "duration: 1000 ms\n"},
+        {"tempo0-conductor.mid", Smf(1, 96, {conductor, notes}), "duration: 500 ms\n"},
+        {"format2-one-track.mid", Smf(2, 96, {notes}), "duration: 1000 ms\n"},
+        {"smpte25.mid", Smf(0, 0xE728, {tempo0}), "duration: 144 ms\n"},
+        {"trailing.mid", Smf(0, 96, {trailing}), "duration: 1000 ms\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir.file(c.name);
+        WriteFileBytes(in, c.file);
+        const auto r = RunProgram(BinDir() + "/midiinfo", {in});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(c.duration), std::string::npos) << r.output;
+        const std::string warning = "warning: '" + in + "': Track 1: 4 bytes after its End of Track (offset 35 on) are not read\n";
+        EXPECT_EQ(r.output.find(warning) != std::string::npos, c.name == std::string("trailing.mid")) << r.output;
+    }
 }
 
 }  // namespace

@@ -235,16 +235,71 @@ TEST(MidiRead, FirstNameAndSignaturesWinEmptyTextsAreSkipped) {
     EXPECT_EQ(minor, 0);
 }
 
+// What a chunk holds after its End of Track is not read; the model says so, a line a track.
 TEST(MidiRead, EndOfTrackEndsTheChunkEarly) {
     SmfTrack t;
     t.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(5).EndOfTrack().Put({0xF4, 0xF4, 0xF4});  // never read
     SmfTrack empty;                                                                      // length 0
+    SmfTrack more;
+    more.Delta(0).EndOfTrack().Put({0x00, 0x90, 0x3C, 0x64});
     C_MelodyData model;
-    ReadResult r = Read(Smf(1, 96, {t, empty}), model);
+    ReadResult r = Read(Smf(1, 96, {t, empty, more}), model);
     ASSERT_TRUE(r.ok) << r.errors;
-    ASSERT_EQ(model.GetTrackCount(), 2);
+    EXPECT_EQ(r.errors, "");
+    ASSERT_EQ(model.GetTrackCount(), 3);
     EXPECT_EQ(model.GetTrack(0)->GetEventList()->GetCount(), 2);
     EXPECT_EQ(model.GetTrack(1)->GetEventList()->GetCount(), 0);
+    EXPECT_EQ(model.GetTrack(2)->GetEventList()->GetCount(), 1);
+    // Track 1's data starts at 14 + 8 and its End of Track ends 8 bytes in; track 3's data at
+    // 33 + 8 + 8 and its End of Track 4 bytes in.
+    EXPECT_STREQ(model.GetReadWarning(),
+                 "Track 1: 3 bytes after its End of Track (offset 30 on) are not read\n"
+                 "Track 3: 4 bytes after its End of Track (offset 53 on) are not read");
+
+    C_MelodyData whole;
+    ASSERT_TRUE(Read(RichFile(), whole).ok);
+    EXPECT_EQ(whole.GetReadWarning(), nullptr);
+}
+
+// A data byte of a channel message has its top bit clear: one with it set is refused, with the
+// track and the byte's offset in the file (track 1's data starts at 22).
+TEST(MidiRead, RefusesDataBytesWithTheTopBitSet) {
+    auto track = [](std::initializer_list<uint8_t> bytes) {
+        SmfTrack t;
+        t.Put(bytes).Delta(0).EndOfTrack();
+        return t;
+    };
+    SmfTrack good;
+    good.Delta(0).EndOfTrack();
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* reason;
+    } cases[] = {
+        {"a key of 0xBC", Smf(0, 96, {track({0x00, 0x90, 0xBC, 0x64, 0x60, 0x80, 0xBC, 0x40})}),
+         "Track 1: data byte 0xBC at offset 24 is not below 0x80"},
+        {"a velocity of 0x80", Smf(0, 96, {track({0x00, 0x90, 0x3C, 0x80})}),
+         "Track 1: data byte 0x80 at offset 25 is not below 0x80"},
+        {"a velocity of 0xC0", Smf(0, 96, {track({0x00, 0x90, 0x3C, 0xC0})}),
+         "Track 1: data byte 0xC0 at offset 25 is not below 0x80"},
+        {"a drum key of 0xFF", Smf(0, 96, {track({0x00, 0x99, 0xFF, 0x64})}),
+         "Track 1: data byte 0xFF at offset 24 is not below 0x80"},
+        {"a program of 0x80", Smf(0, 96, {track({0x00, 0xC0, 0x80})}),
+         "Track 1: data byte 0x80 at offset 24 is not below 0x80"},
+        {"a controller value of 0x90", Smf(0, 96, {track({0x00, 0xB0, 0x07, 0x90})}),
+         "Track 1: data byte 0x90 at offset 25 is not below 0x80"},
+        {"the second data byte under running status", Smf(0, 96, {track({0x00, 0x90, 0x3C, 0x64, 0x00, 0x3E, 0xC0})}),
+         "Track 1: data byte 0xC0 at offset 28 is not below 0x80"},
+        {"in the second track", Smf(1, 96, {good, track({0x00, 0x80, 0x3C, 0xF7})}),
+         "Track 2: data byte 0xF7 at offset 37 is not below 0x80"},
+    };
+    for (const auto& c : cases) {
+        C_MelodyData model;
+        ReadResult r = Read(c.file, model);
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.reason, c.reason) << c.name;
+        EXPECT_EQ(r.errors, "") << c.name;
+    }
 }
 
 TEST(MidiRead, RefusesMalformedFiles) {

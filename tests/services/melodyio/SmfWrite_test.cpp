@@ -99,7 +99,7 @@ TEST(SmfWrite, FormatFollowsTheTrackCount) {
 
 // Running status holds between channel messages only: a SysEx or meta event cancels it (as the
 // standard says), and so does a data byte with bit 7 set.
-TEST(SmfWrite, RunningStatusEndsAtMetaSysExAndHighDataBytes) {
+TEST(SmfWrite, RunningStatusEndsAtMetaAndSysEx) {
     C_MelodyData model;
     model.SetDivision(96);
     I_MelodyTrack* t = model.AddTrack();
@@ -114,7 +114,6 @@ TEST(SmfWrite, RunningStatusEndsAtMetaSysExAndHighDataBytes) {
         Record(0, 0x90, 0x3E, 0x64),  // after the SysEx event: status again
         Record(0, 0xF7, 0, 0, &sysex),
         Record(0, 0x90, 0x3F, 0x64),  // after a SysEx continuation: status again
-        Record(0, 0x90, 0x85, 0x64),  // a data byte with bit 7 set keeps its status
         Record(0, 0xC0, 0x01),        // one data byte
         Record(0, 0xFF, 0x2F, 0, &none),
     };
@@ -128,7 +127,6 @@ TEST(SmfWrite, RunningStatusEndsAtMetaSysExAndHighDataBytes) {
                         0x00, 0x90, 0x3E, 0x64,
                         0x00, 0xF7, 0x02, 0x01, 0xF7,
                         0x00, 0x90, 0x3F, 0x64,
-                        0x00, 0x90, 0x85, 0x64,
                         0x00, 0xC0, 0x01,
                         0x00, 0xFF, 0x2F, 0x00};
     const Bytes out = Build(model);
@@ -306,6 +304,7 @@ TEST(SmfWrite, RefusesWhatTheFileCannotHold) {
         uint32_t division;
         uint8_t status;
         uint32_t time;
+        uint8_t data1 = 0x3E, data2 = 0x64;
     };
     const Case cases[] = {
         {"a data byte as status", 96, 0x3C, 0},
@@ -314,6 +313,9 @@ TEST(SmfWrite, RefusesWhatTheFileCannotHold) {
         {"real-time status", 96, 0xF8, 0},
         {"division above 16 bits", 0x10000, 0x90, 0},
         {"time beyond a quantity", 96, 0x90, 0x10000000},
+        {"a key with bit 7 set", 96, 0x90, 0, 0x85, 0x64},
+        {"a velocity with bit 7 set", 96, 0x90, 0, 0x3E, 0x80},
+        {"a program with bit 7 set", 96, 0xC0, 0, 0xFF, 0x00},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,7 +323,7 @@ TEST(SmfWrite, RefusesWhatTheFileCannotHold) {
         model.SetDivision(c.division);
         I_MelodyTrack* t = model.AddTrack();
         MidiEventRecord note = Record(c.time, 0x90, 0x3C, 0x64);
-        MidiEventRecord odd = Record(c.time, c.status, 0x3E, 0x64);
+        MidiEventRecord odd = Record(c.time, c.status, c.data1, c.data2);
         ASSERT_GT(t->AddEvent(&note), 0);
         ASSERT_GT(t->AddEvent(&odd), 0);
         Bytes out;
@@ -332,9 +334,11 @@ TEST(SmfWrite, RefusesWhatTheFileCannotHold) {
     model.SetDivision(0xFFFF);
     I_MelodyTrack* t = model.AddTrack();
     for (uint8_t status : {0x80, 0xEF}) {
-        MidiEventRecord r = Record(0, status, 1, 2);
+        MidiEventRecord r = Record(0, status, 0x7F, 0x7F);
         t->AddEvent(&r);
     }
+    MidiEventRecord program = Record(0, 0xC0, 0x7F, 0x80);  // the second byte is not written
+    t->AddEvent(&program);
     const Bytes out = Build(model);
     ASSERT_GE(out.size(), 14u);
     EXPECT_EQ(midi::GetBe16(&out[12]), 0xFFFF);
