@@ -537,6 +537,40 @@ TEST_F(ProjectServiceTest, APluginThatRefusesToSaveAsksBeforeForcing) {
 }
 
 // The pages are asked about their files before anything is written: a page that keeps its files
+// A page whose own check fails stops the save before any file is written: Cancel (or the OK-only
+// box of a build) leaves every file as it was and no page saved; an enforced save writes and names
+// which files it wrote and which it did not.
+TEST_F(ProjectServiceTest, APageCheckThatFailsWritesNothingUntilEnforced) {
+    const std::string sbp = NewProject("P").toStdString();
+    const std::string twp = Work("P/AudioRes/AudioRes.twp");
+    const std::string table = Work("P/table.json");
+    WriteFileText(table, "{}");
+    const std::string sbpBytes = ReadFileText(sbp), twpBytes = ReadFileText(twp);
+    app_.SetModified(1);
+    Page().checkAnswer = 0;
+    Page().checkFiles = {Q(table), Q(twp)};
+    const size_t savesBefore = Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size();
+    for (const int askEnforce : {1, 0}) {
+        SCOPED_TRACE(askEnforce);
+        boxAnswers = {platform::IDCANCEL};
+        EXPECT_EQ(service_->SaveProject(askEnforce), 0);
+        EXPECT_EQ(shownBoxes.back().text.rfind("Save current project failed.\n", 0), 0u);
+        EXPECT_EQ(Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size(), savesBefore);
+        EXPECT_EQ(ReadFileText(sbp), sbpBytes);
+        EXPECT_EQ(ReadFileText(twp), twpBytes);
+        EXPECT_EQ(app_.IsProjectModified(), 1);
+    }
+
+    boxAnswers = {platform::IDOK};
+    EXPECT_EQ(service_->SaveProject(1), 1);
+    const std::vector<RecordedCall> saves = Page().Of(PLUGIN_ACTION_SAVE_PROJECT);
+    ASSERT_EQ(saves.size(), savesBefore + 1);
+    EXPECT_EQ(saves.back().data, 1) << "the save is forced";
+    EXPECT_TRUE(
+        OutputRows().contains("Files written: " + Q(sbp) + ", " + Q(twp) + ". Files not written: " + Q(table) + "."))
+        << OutputRows().join(" | ").toStdString();
+}
+
 // (Cancel or Escape on its question) stops the save with no file written and no question after it;
 // one that reloaded them lets the save go on.
 TEST_F(ProjectServiceTest, APageKeepingItsFilesStopsTheSaveBeforeAnyWrite) {

@@ -844,6 +844,11 @@ void CMainDlg::BackgroundLoadEnded() {
     if (!handedDirs_) return;
     const QStringList dirs = std::move(*handedDirs_);
     handedDirs_.reset();
+int32_t CMainDlg::CheckBeforeSave(QStringList* files) {
+    FinishLoad();
+    return Project().CheckBeforeSave(files);
+}
+
     ReplaceSearchDirs(dirs);
 }
 
