@@ -268,6 +268,11 @@ void CMainDlg::ShowPane(int32_t kind, bool force) {
     grid_->hide();
     dirPage_->hide();
     list_->hide();
+    // A field left open over a value refused goes with the pane it stood in.
+    editRow_ = editColumn_ = -1;
+    numberEdit_->hide();
+    noteCombo_->hide();
+    if (kind != kPaneResourceDir) dirPage_->List()->EndEdit();
     shownPane_ = kind;
     if (kind == kPaneInstrumentPage || kind == kPaneDrumPage || kind == kPaneGlobalPage) grid_->show();
     else if (kind == kPaneInstrumentList || kind == kPaneDrumList) list_->show();
