@@ -111,9 +111,12 @@ int ProjectService::Box(const QString& text, const QString& caption, unsigned in
 }
 
 bool ProjectService::WriteProjectFile(const QString& path, const QByteArray& text) {
-    if (platform::ReplaceFile(S(path), text.constData(), static_cast<size_t>(text.size()))) return true;
-    Box(QStringLiteral("Create project file fail.\r\nFile Path:%1").arg(path), QStringLiteral("Create Project Fail"),
-        platform::MB_OK | platform::MB_ICONERROR);
+    std::string why;
+    if (platform::ReplaceFile(S(path), text.constData(), static_cast<size_t>(text.size()), &why)) return true;
+    // The system's reason on a line of its own (a folder that is not there, no right to write).
+    QString shown = QStringLiteral("Create project file fail.\r\nFile Path:%1").arg(path);
+    if (!why.empty()) shown += QStringLiteral("\r\n") + Q(why);
+    Box(shown, QStringLiteral("Create Project Fail"), platform::MB_OK | platform::MB_ICONERROR);
     return false;
 }
 
@@ -357,9 +360,6 @@ int ProjectService::SaveProjectSteps(int askEnforce) {
     return 0;
 }
 
-int ProjectService::WriteProjectFiles() {
-    RedoOpenRepairs();
-    const QString projectFile = m_app.GetProjectPath(AppState::kProjectFilePath);
 void ProjectService::ReportWrittenFiles(const QStringList& files, const std::vector<std::string>& before, int level) {
     QStringList written, kept;
     for (qsizetype i = 0; i < files.size(); ++i)
@@ -371,6 +371,9 @@ void ProjectService::ReportWrittenFiles(const QStringList& files, const std::vec
               level);
 }
 
+int ProjectService::WriteProjectFiles() {
+    RedoOpenRepairs();
+    const QString projectFile = m_app.GetProjectPath(AppState::kProjectFilePath);
     const QString toolProject = m_app.GetProjectPath(AppState::kToolProjectPath);
     const std::string file = S(projectFile);
     m_leds.SaveVexilonJson(projectFile);
