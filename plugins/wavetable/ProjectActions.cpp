@@ -581,10 +581,7 @@ bool ProjectActions::UnreadTableFile(const QString& json) const {
 int32_t ProjectActions::CheckBeforeSave(QStringList* files) {
     // Taken from disk again by the question before this save: the apply writes nothing.
     if (reloadedBeforeSave_) return 1;
-    WaveTableDb table = *state_.db;
-    int32_t result = 1;
     const QString json = SavedTableFile();
-    if (!TableToSave(&table, 0, &result) || !SavedFilesWritable(json, 0)) return 0;
     if (files != nullptr) {
         *files << paths_.toolProject << json << paths_.projectFile;
         const bool linked = LinkBit(PLUGIN_SUPPORT_FILE_LINKS) || LinkBit(PLUGIN_SUPPORT_FOLDER_ALIASES);
@@ -593,7 +590,9 @@ int32_t ProjectActions::CheckBeforeSave(QStringList* files) {
                            ? paths_.templateIdt
                            : FolderOf(paths_.toolProject) + QString::fromLatin1(kTemplateIdtName));
     }
-    return 1;
+    WaveTableDb table = *state_.db;
+    int32_t result = 1;
+    return TableToSave(&table, 0, &result) && SavedFilesWritable(json, 0) ? 1 : 0;
 }
 
 int32_t ProjectActions::ApplyTable(int32_t force) {
