@@ -676,7 +676,10 @@ void CMainDlg::PlaceOverCell(QWidget* editor, int row, int column) {
 }
 
 void CMainDlg::OnListDblClk(int row, int column) {
+    // Another cell: a field left open over a refused value goes.
     editRow_ = editColumn_ = -1;
+    numberEdit_->hide();
+    noteCombo_->hide();
     if (row < 0 || column < 0 || EditedSample(row) == nullptr) return;
     const QString text = list_->topLevelItem(row)->text(column);
     const bool instruments = shownPane_ == kPaneInstrumentList;

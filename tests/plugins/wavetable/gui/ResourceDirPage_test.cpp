@@ -135,9 +135,12 @@ TEST(ResourceDirPage, InPlaceEditingCommitsOnFocusLossNotOnEscape) {
         QString line;
         std::function<void()> commit;
     } kRefusals[] = {
-        {a + "/", "The directory is listed already: " + a + "/", [&] { QTest::keyClick(edit, Qt::Key_Return); }},
-        {missing, "The directory does not exist: " + missing, [&] { QApplication::sendEvent(edit, &lost); }},
-        {missing, "The directory does not exist: " + missing, [&] { EXPECT_FALSE(f.List()->CommitEdit()); }},
+        {a + "/", "[MIDI Wave Table] The directory is listed already: " + a + "/",
+         [&] { QTest::keyClick(edit, Qt::Key_Return); }},
+        {missing, "[MIDI Wave Table] The directory does not exist: " + missing,
+         [&] { QApplication::sendEvent(edit, &lost); }},
+        {missing, "[MIDI Wave Table] The directory does not exist: " + missing,
+         [&] { EXPECT_FALSE(f.List()->CommitEdit()); }},
     };
     for (const auto& refusal : kRefusals) {
         SCOPED_TRACE(refusal.line.toStdString());
