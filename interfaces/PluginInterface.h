@@ -94,6 +94,13 @@ struct FolderAliasPair {
     QString aliasFolder;   // filled by the link manager
 };
 
+// PLUGIN_PAGE_CHECK_SAVE's answer: ok stays 1 when the page's save can go ahead; files gets the
+// full paths of the files its save writes.
+struct PageSaveCheck {
+    int32_t ok = 1;
+    QStringList files;
+};
+
 // The pair of tables the main frame lends to plug-ins.
 struct FrameSharedTables {
     QStringList names;
@@ -140,6 +147,11 @@ constexpr uint32_t PLUGIN_PAGE_ASK_BEFORE_SAVE = 13;
 // editor (a cell, a field) into its table, as Return would. 1 go on; 0 a value was refused (the
 // page said why, its editor stays open where it can) and the command stops.
 constexpr uint32_t PLUGIN_PAGE_COMMIT_EDITS = 14;
+// Asked of every page after PLUGIN_PAGE_ASK_BEFORE_SAVE and before any page or the host writes
+// (PageSaveCheck*): the page runs every check its save would run and that can be run without
+// writing, says why one failed (as its save would), and names the files its save writes. With one
+// page's check failed the save writes nothing unless the user enforces it.
+constexpr uint32_t PLUGIN_PAGE_CHECK_SAVE = 15;
 
 // Edit commands and edit-state bits.
 constexpr uint32_t PLUGIN_EDIT_UNDO = 1;

@@ -81,11 +81,14 @@ void BuildSession::OnBuild(int id) {
         m_frame.ClearOutputPane();
         m_frame.ClearDebugPane();
     }
+    // A build refused before it ran ends as failed: the status no longer shows the build before.
     if (m_saver && !m_saver->SaveProject()) {
+        m_outcome = kOutcomeFailed;
         if (console) m_frame.WriteConsole(PLUGIN_LEVEL_ERROR, QLatin1String(kSaveFailed));
         return;
     }
     if (!m_host.PrepareBuildPaths()) {
+        m_outcome = kOutcomeFailed;
         m_app.ProjectFileOnDisk().Refresh(m_app.GetProjectPath(AppState::kProjectFilePath));
         if (console) m_frame.WriteConsole(PLUGIN_LEVEL_ERROR, QLatin1String(kPrepareFailed));
         return;

@@ -242,6 +242,17 @@ int PluginHost::AskPagesBeforeSave() {
     return 1;
 }
 
+int PluginHost::CheckPagesBeforeSave(QStringList* files) {
+    int ok = 1;
+    for (size_t i = 0; i < m_modules.size(); ++i) {
+        PageSaveCheck check;
+        PageAction(i, PLUGIN_PAGE_CHECK_SAVE, &check);
+        if (check.ok == 0) ok = 0;
+        if (files) *files += check.files;
+    }
+    return ok;
+}
+
 int PluginHost::CommitPageEdits() {
     for (size_t i = 0; i < m_modules.size(); ++i) {
         int32_t answer = 1;

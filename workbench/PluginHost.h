@@ -86,6 +86,9 @@ public:
     // Every page's question about its files changed on disk, before any of them writes: 0 as soon
     // as one page keeps its files (the pages after it are not asked), else 1.
     int AskPagesBeforeSave();
+    // Every page's own check of its save, before any of them writes (each page says why its check
+    // failed): 1 when every page can save. `files` gets the files the pages' saves write.
+    int CheckPagesBeforeSave(QStringList* files);
     // Every page takes what its open editors hold: 0 as soon as one page refused a value (it said
     // why; the pages after it are not asked), else 1.
     int CommitPageEdits();

@@ -48,6 +48,16 @@ bool SamePath(const QString& a, const QString& b) {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
+// What tells whether a file was written: its identity, size and times (a replace gives a new
+// file, a write in place a new change time); empty when there is no such file.
+std::string FileStamp(const QString& path) {
+    struct stat st {};
+    if (::stat(S(path).c_str(), &st) != 0) return {};
+    return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
+           std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + ':' +
+           std::to_string(st.st_ctim.tv_sec) + '.' + std::to_string(st.st_ctim.tv_nsec);
+}
+
 }  // namespace
 
 ProjectService::ProjectService(AppState& app, CLinkManager& links, PluginHost* host, FrameController& frame,
@@ -101,9 +111,12 @@ int ProjectService::Box(const QString& text, const QString& caption, unsigned in
 }
 
 bool ProjectService::WriteProjectFile(const QString& path, const QByteArray& text) {
-    if (platform::ReplaceFile(S(path), text.constData(), static_cast<size_t>(text.size()))) return true;
-    Box(QStringLiteral("Create project file fail.\r\nFile Path:%1").arg(path), QStringLiteral("Create Project Fail"),
-        platform::MB_OK | platform::MB_ICONERROR);
+    std::string why;
+    if (platform::ReplaceFile(S(path), text.constData(), static_cast<size_t>(text.size()), &why)) return true;
+    // The system's reason on a line of its own (a folder that is not there, no right to write).
+    QString shown = QStringLiteral("Create project file fail.\r\nFile Path:%1").arg(path);
+    if (!why.empty()) shown += QStringLiteral("\r\n") + Q(why);
+    Box(shown, QStringLiteral("Create Project Fail"), platform::MB_OK | platform::MB_ICONERROR);
     return false;
 }
 
@@ -314,7 +327,21 @@ int ProjectService::SaveProjectSteps(int askEnforce) {
     // Every page asks about its files before any page or this window writes: kept files stop the
     // save here, with nothing written and nothing more asked.
     if (m_host && m_host->AskPagesBeforeSave() == 0) return 0;
-    if (!m_host || m_host->SavePlugins(0) == 1) return WriteProjectFiles();
+    if (!m_host) return WriteProjectFiles();
+    // Then every page checks what its save would check: one that would fail stops the save before
+    // any file is written, so a save shown as failed, or cancelled, leaves every file as it was.
+    QStringList files = {m_app.GetProjectPath(AppState::kProjectFilePath),
+                         m_app.GetProjectPath(AppState::kToolProjectPath)};
+    const bool checked = m_host->CheckPagesBeforeSave(&files) == 1;
+    files.removeAll(QString());
+    files.removeDuplicates();
+    std::vector<std::string> before;
+    for (const QString& file : files) before.push_back(FileStamp(file));
+    if (checked) {
+        if (m_host->SavePlugins(0) == 1) return WriteProjectFiles();
+        // A write failed after every check passed: what did get written is said.
+        ReportWrittenFiles(files, before, PLUGIN_LEVEL_ERROR);
+    }
     if (askEnforce == 1) {
         const int answer =
             Box(QStringLiteral("Save current project failed.\nDo you want to enforce saving project?\n"
@@ -324,11 +351,24 @@ int ProjectService::SaveProjectSteps(int askEnforce) {
                 QStringLiteral("Error Handling"), platform::MB_OKCANCEL | platform::MB_ICONERROR);
         if (answer != platform::IDOK) return 0;
         ClearPanes();
-        return m_host->SavePlugins(1) == 1 ? WriteProjectFiles() : 0;
+        const int saved = m_host->SavePlugins(1) == 1 ? WriteProjectFiles() : 0;
+        ReportWrittenFiles(files, before, saved == 1 ? PLUGIN_LEVEL_WARNING : PLUGIN_LEVEL_ERROR);
+        return saved;
     }
     Box(QStringLiteral("Save current project failed.\nPlease fix all of the errors and try again.\n"),
         QStringLiteral("Error Handling"), platform::MB_OK | platform::MB_ICONERROR);
     return 0;
+}
+
+void ProjectService::ReportWrittenFiles(const QStringList& files, const std::vector<std::string>& before, int level) {
+    QStringList written, kept;
+    for (qsizetype i = 0; i < files.size(); ++i)
+        (FileStamp(files[i]) != before[static_cast<size_t>(i)] ? written : kept) += MappedBack(files[i]);
+    const QString none = QStringLiteral("none");
+    OutputRow(QStringLiteral("Files written: %1. Files not written: %2.")
+                  .arg(written.isEmpty() ? none : written.join(QStringLiteral(", ")),
+                       kept.isEmpty() ? none : kept.join(QStringLiteral(", "))),
+              level);
 }
 
 int ProjectService::WriteProjectFiles() {

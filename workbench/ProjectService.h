@@ -23,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class AppState;
 class CLinkManager;
@@ -191,6 +192,9 @@ private:
     };
     std::optional<S_OpenRepairs> m_openRepairs;
     int SaveProjectSteps(int askEnforce);
+    // After an enforced save, or one that failed while it wrote: an Output row naming which of
+    // `files` the save wrote (their stamps differ from `before`) and which it did not.
+    void ReportWrittenFiles(const QStringList& files, const std::vector<std::string>& before, int level);
     // Before a save: when the project file changed on disk since this window read or wrote it, the
     // question's answer: kOverwriteDisk (also when nothing changed) goes on with the save,
     // kReloadFromDisk has reopened the project from disk, kKeepOnDisk has left everything as it was.

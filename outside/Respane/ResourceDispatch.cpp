@@ -27,6 +27,12 @@ int32_t PageAction(ResourceProject& project, uintptr_t sub, void* data) {
     case PLUGIN_PAGE_ASK_BEFORE_SAVE:
         if (data) *static_cast<int32_t*>(data) = project.AskBeforeSave();
         return 0;
+    case PLUGIN_PAGE_CHECK_SAVE:
+        if (data) {
+            auto* check = static_cast<PageSaveCheck*>(data);
+            check->ok = project.CheckBeforeSave(&check->files);
+        }
+        return 0;
     case PLUGIN_PAGE_COMMIT_EDITS:
         if (data) *static_cast<int32_t*>(data) = project.CommitEdits();
         return 0;

@@ -386,14 +386,29 @@ int32_t ResourceProject::CheckDiskRows() {
     }
 }
 
+int32_t ResourceProject::CheckBeforeSave(QStringList* files) {
+    FinishRead();
+    if (toolProject_.isEmpty()) return 1;
+    if (!readError_.isEmpty()) {
+        LogUnreadList();
+        return 0;
+    }
+    if (table_.IsModified() && files) *files += toolProject_;
+    return 1;
+}
+
+void ResourceProject::LogUnreadList() {
+    Log(PLUGIN_LEVEL_ERROR,
+        QStringLiteral("Save failed: the resource list of %1 did not read (%2).").arg(toolProject_, readError_),
+        pluginbase::kPaneOutput);
+}
+
 int32_t ResourceProject::Save(int32_t force) {
     FinishRead();
     if (toolProject_.isEmpty()) return 1;
     if (!readError_.isEmpty()) {
         if (force == 1) return 1;
-        Log(PLUGIN_LEVEL_ERROR,
-            QStringLiteral("Save failed: the resource list of %1 did not read (%2).").arg(toolProject_, readError_),
-            pluginbase::kPaneOutput);
+        LogUnreadList();
         return 0;
     }
     if (!table_.IsModified()) return 1;

@@ -127,6 +127,9 @@ public:
     // the user chose to overwrite it: the save then does not ask again), 0 keep (reported), 2 the
     // rows were reloaded from disk (nothing left to write).
     int32_t AskBeforeSave();
+    // PLUGIN_PAGE_CHECK_SAVE: 0 when Save (0) would refuse the list (said as it says it); names the
+    // tool project in `files` when the save writes it.
+    int32_t CheckBeforeSave(QStringList* files);
     // PLUGIN_PAGE_COMMIT_EDITS: 1 when the page's open editor (if any) gave its value to the rows,
     // 0 when they refused it.
     int32_t CommitEdits();
@@ -173,6 +176,7 @@ private:
     // The rows of a read, or its error logged and no rows; false for the error.
     bool TakeRead(S_ListRead& read);
     void Log(int32_t level, const QString& text, int32_t pane);
+    void LogUnreadList();
     QString MappedBack(const QString& path) const;
     S_BuildEnd ReadBuildEndNow() const;
     void ApplyBuildEnd(S_BuildEnd end);

@@ -142,6 +142,12 @@ constexpr Row kSubCodes[] = {
          *DataAs<int32_t>(data) = p.AskBeforeSave();
          return 0;
      }},
+    {PLUGIN_PAGE_CHECK_SAVE, true,
+     [](I_WaveTablePage& p, uintptr_t, void* data) {
+         auto* check = DataAs<PageSaveCheck>(data);
+         check->ok = p.CheckBeforeSave(&check->files);
+         return 0;
+     }},
 };
 
 template <size_t N>

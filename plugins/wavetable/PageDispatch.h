@@ -28,6 +28,12 @@ public:
     // ASK_BEFORE_SAVE: the save's question about the page's files changed on disk, asked before any
     // page writes (1 go on, 0 kept, 2 reloaded).
     virtual int32_t AskBeforeSave() { return 1; }
+    // CHECK_SAVE: the save's checks alone, before any page writes (1 the save can go ahead, 0 said
+    // why not); `files` gets the files the save writes.
+    virtual int32_t CheckBeforeSave(QStringList* files) {
+        (void)files;
+        return 1;
+    }
     // COMMIT_EDITS: the open editors' values taken (1), or one refused and said (0).
     virtual int32_t CommitEdits() { return 1; }
     virtual int32_t ImportProject(const QString& path, int32_t mode) = 0;

@@ -531,48 +531,79 @@ int32_t ProjectActions::ApplyToProject(const QString* path, int32_t force) {
     return ApplyTable(force);
 }
 
-int32_t ProjectActions::ApplyTable(int32_t force) {
-    WaveTableDb& db = *state_.db;
-    int32_t result = 1;
+bool ProjectActions::TableToSave(WaveTableDb* table, int32_t force, int32_t* result) {
     if (*state_.mode == 1) {
         WaveTableDb converted;
         if (setup_.page->ConvertEditorText(&converted)) {
             // Only what the text changed: its search folders and flags are the table's own.
-            db = MergeEditedTable(*setup_.tpl, db, converted);
+            *table = MergeEditedTable(*setup_.tpl, *table, converted);
         } else {
             LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
-            result = 0;
-            if (force != 1) return 0;
+            *result = 0;
+            if (force != 1) return false;
         }
     }
-    if (ValidateWaveTable(db, 1, setup_.tpl, setup_.log) != 1 && force != 1) {
+    if (ValidateWaveTable(*table, 1, setup_.tpl, setup_.log) != 1 && force != 1) {
         LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
-        return 0;
+        return false;
     }
-    setup_.page->StoreExpandState(&db);
+    return true;
+}
 
-    paths_.waveTableJson = SavedTableFile();
+bool ProjectActions::SavedFilesWritable(const QString& json, int32_t force) {
     if (!Exists(paths_.toolProject)) {
         LogToHost(setup_.log, PLUGIN_LEVEL_ERROR,
                   QStringLiteral("Apply MIDI wave table setting failed. Can't find Tonewright project path."),
                   kPaneOutput);
-        return 0;
+        return false;
     }
     // Nothing names the table file: the apply stops before it writes anything.
-    if (paths_.waveTableJson.isEmpty()) {
+    if (json.isEmpty()) {
         LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, ApplyFailed(MissingTableFileReason(paths_.projectFile)), kPaneOutput);
-        return 0;
+        return false;
     }
     // A table file that is there but could not be read is never replaced by what the page shows:
     // a plain save stops, a forced one first moves the file aside under a name of its own.
-    if (!unreadJson_.isEmpty() && unreadJson_ == paths_.waveTableJson && QFileInfo(unreadJson_).exists()) {
-        if (force != 1) {
-            LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
-            LogToHost(setup_.log, PLUGIN_LEVEL_ERROR,
-                      QStringLiteral("The wave table file %1 could not be read; it is kept as it is.").arg(unreadJson_),
-                      kPaneOutput);
-            return 0;
-        }
+    if (force != 1 && UnreadTableFile(json)) {
+        LogToHost(setup_.log, PLUGIN_LEVEL_ERROR, kApplyFailed, kPaneOutput);
+        LogToHost(setup_.log, PLUGIN_LEVEL_ERROR,
+                  QStringLiteral("The wave table file %1 could not be read; it is kept as it is.").arg(unreadJson_),
+                  kPaneOutput);
+        return false;
+    }
+    return true;
+}
+
+bool ProjectActions::UnreadTableFile(const QString& json) const {
+    return !unreadJson_.isEmpty() && unreadJson_ == json && QFileInfo(unreadJson_).exists();
+}
+
+int32_t ProjectActions::CheckBeforeSave(QStringList* files) {
+    // Taken from disk again by the question before this save: the apply writes nothing.
+    if (reloadedBeforeSave_) return 1;
+    const QString json = SavedTableFile();
+    if (files != nullptr) {
+        *files << paths_.toolProject << json << paths_.projectFile;
+        const bool linked = LinkBit(PLUGIN_SUPPORT_FILE_LINKS) || LinkBit(PLUGIN_SUPPORT_FOLDER_ALIASES);
+        if (!linked)
+            *files << (Exists(paths_.templateIdt)
+                           ? paths_.templateIdt
+                           : FolderOf(paths_.toolProject) + QString::fromLatin1(kTemplateIdtName));
+    }
+    WaveTableDb table = *state_.db;
+    int32_t result = 1;
+    return TableToSave(&table, 0, &result) && SavedFilesWritable(json, 0) ? 1 : 0;
+}
+
+int32_t ProjectActions::ApplyTable(int32_t force) {
+    WaveTableDb& db = *state_.db;
+    int32_t result = 1;
+    if (!TableToSave(&db, force, &result)) return 0;
+    setup_.page->StoreExpandState(&db);
+
+    paths_.waveTableJson = SavedTableFile();
+    if (!SavedFilesWritable(paths_.waveTableJson, force)) return 0;
+    if (UnreadTableFile(paths_.waveTableJson)) {
         QString why;
         const QString aside = MoveAside(unreadJson_, &why);
         if (aside.isEmpty()) {

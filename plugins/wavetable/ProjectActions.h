@@ -132,6 +132,10 @@ public:
     // here, or the user chose to overwrite it: the apply then does not ask again), 0 keep
     // (reported), 2 the table was reloaded from disk (the next apply writes nothing).
     int32_t AskBeforeSave();
+    // The save's checks alone, before any page writes (PLUGIN_PAGE_CHECK_SAVE): the editor's text
+    // (in text mode) and the table as the apply checks them, and the files it writes to: 0 with
+    // the reasons logged as the apply logs them. `files` gets the files the apply writes.
+    int32_t CheckBeforeSave(QStringList* files);
     int32_t ImportProject(const QString& path, int32_t mode);
     int32_t DuplicateProject(const DuplicateProjectRequest* request);
     int32_t CopyResourcesForDuplicate();
@@ -159,6 +163,13 @@ private:
     // The link manager's link folder of the last build; empty without one.
     QString CurrentLinkFolder() const;
     int32_t ApplyTable(int32_t force);
+    // The table the apply writes (`table` with the editor's text taken in, in text mode) checked:
+    // false (said) when the apply stops; a failure a forced apply goes past sets `result` to 0.
+    bool TableToSave(WaveTableDb* table, int32_t force, int32_t* result);
+    // The tool project there, the table file named and, unless forced, not a file that did not
+    // read: false (said) when the apply stops.
+    bool SavedFilesWritable(const QString& json, int32_t force);
+    bool UnreadTableFile(const QString& json) const;
     // Reads the table file into the table (an unreadable one noted), the tree rebuilt, the saved
     // copy taken, and what was read kept for telling whether the file changes on disk.
     void ReadTableFile(const QString& json);

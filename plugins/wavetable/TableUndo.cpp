@@ -36,13 +36,14 @@ const Entry* FindByIndex(const std::vector<Entry>& records, int32_t index) {
     return it == records.end() ? nullptr : &*it;
 }
 
-// The first record of `restored` that `now` lacks, or the first of its samples `now` lacks.
+// The first record of `restored` that `now` lacks or holds otherwise (a paste over it), or the
+// first of its samples `now` lacks.
 template <typename Entry>
 bool FirstTakenBack(const std::vector<Entry>& restored, const std::vector<Entry>& now, int32_t kind,
                     TableUndo::Undone* undone) {
     for (const Entry& record : restored) {
         const Entry* current = FindByIndex(now, record.index);
-        if (current == nullptr) {
+        if (current == nullptr || Fields(*current) != Fields(record)) {
             *undone = {kind, record.index, -1};
             return true;
         }

@@ -1,7 +1,7 @@
-// The takings-back of the tree's deletes (Ctrl+Z, Edit > Undo), newest first. A step is the table
-// before and after one delete; it can be taken back while the table is as the step left it (tree
-// handles and expanded flags aside): any other change ends the chain, and the steps before it
-// with it.
+// The takings-back of the tree's deletes and pastes over a record (Ctrl+Z, Edit > Undo), newest
+// first. A step is the table before and after one of them; it can be taken back while the table
+// is as the step left it (tree handles and expanded flags aside): any other change ends the
+// chain, and the steps before it with it.
 //
 //   TableUndo undo;
 //   WaveTableDb before = db; commands.DeleteSelection(); undo.Record(before, db);

@@ -238,8 +238,10 @@ void TreeCommands::DeleteSample(TreeHandle sampleItem) {
     host_.OnSampleSelected(pos);
     host_.OnPaneChanged(record.Page(), record.index, false);
     view_.ClearSelection();
+    // The follower, or after the last sample its record, whose page the pane shows.
     if (static_cast<size_t>(pos) < record.samples->size())
         view_.SelectItem((*record.samples)[static_cast<size_t>(pos)].treeItem);
+    else view_.SelectItem(record.item);
 }
 
 void TreeCommands::ReplaceSample(TreeHandle sampleItem) {

@@ -166,6 +166,13 @@ TEST_F(BuildSessionTest, TheOutcomeOfTheLastBuild) {
         Build();
         EXPECT_EQ(session_.LastOutcome(), c.outcome) << c.script.front();
     }
+    // A build its save refused did not run: the clean build before is no longer what it shows.
+    Script({"out Information: fine"});
+    Build();
+    ASSERT_EQ(session_.LastOutcome(), BuildSession::kOutcomeClean);
+    saver_.result = 0;
+    Build();
+    EXPECT_EQ(session_.LastOutcome(), BuildSession::kOutcomeFailed);
 }
 
 TEST_F(BuildSessionTest, BannersAndTheForcedRebuildFlag) {

@@ -284,7 +284,8 @@ TEST_F(ProjectServiceTest, NewProjectStopsWhenItsFileCannotBeMade) {
     fs::create_directories(Work("P/P.sbp"));  // a folder where the file should go
     NewProject("P");
     ASSERT_EQ(shownBoxes.size(), 1u);
-    EXPECT_EQ(shownBoxes[0].text, "Create project file fail.\r\nFile Path:" + Work("P/P.sbp"));
+    EXPECT_EQ(shownBoxes[0].text, "Create project file fail.\r\nFile Path:" + Work("P/P.sbp") + "\r\ncannot replace " +
+                                      Work("P/P.sbp") + ": Is a directory");
     EXPECT_EQ(shownBoxes[0].caption, "Create Project Fail");
     EXPECT_FALSE(app_.HasProject());
 }
@@ -536,6 +537,40 @@ TEST_F(ProjectServiceTest, APluginThatRefusesToSaveAsksBeforeForcing) {
     EXPECT_EQ(shownBoxes.back().text, "Save current project failed.\nPlease fix all of the errors and try again.\n");
 }
 
+// A page whose own check fails stops the save before any file is written: Cancel (or the OK-only
+// box of a build) leaves every file as it was and no page saved; an enforced save writes and names
+// which files it wrote and which it did not.
+TEST_F(ProjectServiceTest, APageCheckThatFailsWritesNothingUntilEnforced) {
+    const std::string sbp = NewProject("P").toStdString();
+    const std::string twp = Work("P/AudioRes/AudioRes.twp");
+    const std::string table = Work("P/table.json");
+    WriteFileText(table, "{}");
+    const std::string sbpBytes = ReadFileText(sbp), twpBytes = ReadFileText(twp);
+    app_.SetModified(1);
+    Page().checkAnswer = 0;
+    Page().checkFiles = {Q(table), Q(twp)};
+    const size_t savesBefore = Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size();
+    for (const int askEnforce : {1, 0}) {
+        SCOPED_TRACE(askEnforce);
+        boxAnswers = {platform::IDCANCEL};
+        EXPECT_EQ(service_->SaveProject(askEnforce), 0);
+        EXPECT_EQ(shownBoxes.back().text.rfind("Save current project failed.\n", 0), 0u);
+        EXPECT_EQ(Page().Of(PLUGIN_ACTION_SAVE_PROJECT).size(), savesBefore);
+        EXPECT_EQ(ReadFileText(sbp), sbpBytes);
+        EXPECT_EQ(ReadFileText(twp), twpBytes);
+        EXPECT_EQ(app_.IsProjectModified(), 1);
+    }
+
+    boxAnswers = {platform::IDOK};
+    EXPECT_EQ(service_->SaveProject(1), 1);
+    const std::vector<RecordedCall> saves = Page().Of(PLUGIN_ACTION_SAVE_PROJECT);
+    ASSERT_EQ(saves.size(), savesBefore + 1);
+    EXPECT_EQ(saves.back().data, 1) << "the save is forced";
+    EXPECT_TRUE(
+        OutputRows().contains("Files written: " + Q(sbp) + ", " + Q(twp) + ". Files not written: " + Q(table) + "."))
+        << OutputRows().join(" | ").toStdString();
+}
+
 // The pages are asked about their files before anything is written: a page that keeps its files
 // (Cancel or Escape on its question) stops the save with no file written and no question after it;
 // one that reloaded them lets the save go on.
@@ -670,8 +705,17 @@ TEST_F(ProjectServiceTest, SaveAsAndDuplicateStopWhenTheNewFileCannotBeMade) {
     seams_.duplicate.newProjectFile = Q(Work("Q/Copy.sbp"));
     seams_.duplicate.targetFolder = Q(Work("Q") + "/");
     service_->OnCommand(kCmdDuplicateProject);
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Create project file fail.\r\nFile Path:" + Work("P/Copy.sbp"),
-                                                    "Create project file fail.\r\nFile Path:" + Work("Q/Copy.sbp")}));
+    // Into a folder that is not there: the system's reason is said too.
+    seams_.choice = Q(Work("nosuch/Copy.sbp"));
+    service_->OnCommand(kCmdSaveProjectAs);
+    const auto failed = [](const std::string& path, const std::string& why) {
+        return "Create project file fail.\r\nFile Path:" + path + "\r\n" + why;
+    };
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                              failed(Work("P/Copy.sbp"), "cannot replace " + Work("P/Copy.sbp") + ": Is a directory"),
+                              failed(Work("Q/Copy.sbp"), "cannot replace " + Work("Q/Copy.sbp") + ": Is a directory"),
+                              failed(Work("nosuch/Copy.sbp"), "cannot create a file beside " + Work("nosuch/Copy.sbp") +
+                                                                  ": No such file or directory")}));
     EXPECT_TRUE(Page().Of(PLUGIN_ACTION_DUPLICATE_PROJECT).empty());
     EXPECT_EQ(OpenProjectFile(), original);
 }

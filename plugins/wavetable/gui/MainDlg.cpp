@@ -103,6 +103,9 @@ bool CMainDlg::OnInitDialog() {
     exportButton_ = new QPushButton(QStringLiteral("Export"), this);
     textModeButton_ = new QPushButton(QStringLiteral("Text Mode"), this);
     uiModeButton_ = new QPushButton(QStringLiteral("UI Mode"), this);
+    // A click leaves the focus in a value's open editor: the switch takes the value (or stops at
+    // its refusal) itself, once.
+    textModeButton_->setFocusPolicy(Qt::TabFocus);
     splitter_ = new CControlSplitter(this);
     const std::pair<QWidget*, const char*> ids[] = {
         {tree_, "1006"},         {grid_, "1008"},         {list_, "1018"},           {numberEdit_, "1019"},
@@ -265,6 +268,11 @@ void CMainDlg::ShowPane(int32_t kind, bool force) {
     grid_->hide();
     dirPage_->hide();
     list_->hide();
+    // A field left open over a value refused goes with the pane it stood in.
+    editRow_ = editColumn_ = -1;
+    numberEdit_->hide();
+    noteCombo_->hide();
+    if (kind != kPaneResourceDir) dirPage_->List()->EndEdit();
     shownPane_ = kind;
     if (kind == kPaneInstrumentPage || kind == kPaneDrumPage || kind == kPaneGlobalPage) grid_->show();
     else if (kind == kPaneInstrumentList || kind == kPaneDrumList) list_->show();
@@ -482,7 +490,9 @@ void CMainDlg::OnPropertyChanged(QTreeWidgetItem* property) {
         propertyRefused_ = true;
         QString last;
         if (GetStoredPropertyValue(template_, Selection(), id, group, &last)) {
+            // The cell keeps the stored value; its open editor keeps what was typed, to be corrected.
             grid_->SetValue(property, last);
+            grid_->RefuseTyped(property, text);
             LogToHost(log_, PLUGIN_LEVEL_WARNING, error, kPaneOutput);
         } else {
             LogToHost(log_, PLUGIN_LEVEL_WARNING, QStringLiteral("Can't reset to the last value"), kPaneOutput);
@@ -572,6 +582,9 @@ constexpr int kFirstValueColumn = 2;
 
 void CMainDlg::StartListColumns(const QStringList& headers, const std::vector<int>&) {
     selInstrument_ = selDrum_ = selSample_ = editRow_ = editColumn_ = -1;
+    // A field left open over a value refused is dropped with the rows it stood over.
+    numberEdit_->hide();
+    noteCombo_->hide();
     list_->setUpdatesEnabled(false);
     list_->clear();
     list_->setColumnCount(static_cast<int>(headers.size()));
@@ -663,7 +676,10 @@ void CMainDlg::PlaceOverCell(QWidget* editor, int row, int column) {
 }
 
 void CMainDlg::OnListDblClk(int row, int column) {
+    // Another cell: a field left open over a refused value goes.
     editRow_ = editColumn_ = -1;
+    numberEdit_->hide();
+    noteCombo_->hide();
     if (row < 0 || column < 0 || EditedSample(row) == nullptr) return;
     const QString text = list_->topLevelItem(row)->text(column);
     const bool instruments = shownPane_ == kPaneInstrumentList;
@@ -690,15 +706,15 @@ bool CMainDlg::CheckListValue(int32_t id, const QString& text) {
 }
 
 bool CMainDlg::CommitComboEdit() {
-    noteCombo_->hide();
     const int row = editRow_, column = editColumn_;
-    editRow_ = editColumn_ = -1;
-    if (row < 0 || shownPane_ != kPaneInstrumentList) return true;
-    WaveEntry* sample = EditedSample(row);
+    WaveEntry* sample = row < 0 || shownPane_ != kPaneInstrumentList ? nullptr : EditedSample(row);
     const QString name = noteCombo_->currentText();
-    const int32_t id = kInstrumentColumns[column - kFirstValueColumn];
+    const int32_t id = sample != nullptr ? kInstrumentColumns[column - kFirstValueColumn] : 0;
+    // A refused note leaves the field open with what was chosen, to be corrected.
+    if (sample != nullptr && !CheckListValue(id, name)) return false;
+    editRow_ = editColumn_ = -1;
+    noteCombo_->hide();
     if (sample == nullptr) return true;
-    if (!CheckListValue(id, name)) return false;
     list_->topLevelItem(row)->setText(column, name);
     list_->resizeColumnToContents(column);
     const int32_t note = NoteNameToIndex(name);
@@ -709,16 +725,17 @@ bool CMainDlg::CommitComboEdit() {
 }
 
 bool CMainDlg::CommitNumberEdit() {
-    numberEdit_->hide();
     const int row = editRow_, column = editColumn_;
-    editRow_ = editColumn_ = -1;
-    if (row < 0 || (shownPane_ != kPaneInstrumentList && shownPane_ != kPaneDrumList)) return true;
-    WaveEntry* sample = EditedSample(row);
+    WaveEntry* sample =
+        row < 0 || (shownPane_ != kPaneInstrumentList && shownPane_ != kPaneDrumList) ? nullptr : EditedSample(row);
     const bool instruments = shownPane_ == kPaneInstrumentList;
     const int32_t id = instruments ? kPropCent : kPropSampleRate;
     const QString text = numberEdit_->text().trimmed();
+    // A refused value leaves the field open with what was typed, to be corrected.
+    if (sample != nullptr && !CheckListValue(id, text)) return false;
+    editRow_ = editColumn_ = -1;
+    numberEdit_->hide();  // (its focus leaving it finds no edit left)
     if (sample == nullptr) return true;
-    if (!CheckListValue(id, text)) return false;
     const int32_t value = text.toInt();
     list_->topLevelItem(row)->setText(column, QString::number(value));
     list_->resizeColumnToContents(column);
@@ -727,8 +744,14 @@ bool CMainDlg::CommitNumberEdit() {
 }
 
 bool CMainDlg::CommitPendingEdits() {
-    if (numberEdit_ != nullptr && numberEdit_->isVisible() && !CommitNumberEdit()) return false;
-    if (noteCombo_ != nullptr && noteCombo_->isVisible() && !CommitComboEdit()) return false;
+    if (numberEdit_ != nullptr && numberEdit_->isVisible() && !CommitNumberEdit()) {
+        numberEdit_->setFocus();
+        return false;
+    }
+    if (noteCombo_ != nullptr && noteCombo_->isVisible() && !CommitComboEdit()) {
+        noteCombo_->setFocus();
+        return false;
+    }
     if (dirPage_ != nullptr && !dirPage_->List()->CommitEdit()) return false;
     if (grid_ == nullptr) return true;
     propertyRefused_ = false;
@@ -822,6 +845,11 @@ int32_t CMainDlg::ApplyToProject(const QString* projectFile, int32_t force) {
 int32_t CMainDlg::AskBeforeSave() {
     FinishLoad();
     return Project().AskBeforeSave();
+}
+
+int32_t CMainDlg::CheckBeforeSave(QStringList* files) {
+    FinishLoad();
+    return Project().CheckBeforeSave(files);
 }
 
 int32_t CMainDlg::ImportProject(const QString& path, int32_t mode) {

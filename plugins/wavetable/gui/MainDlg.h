@@ -111,6 +111,7 @@ public:
     int32_t ResetAll() override;
     int32_t ApplyToProject(const QString* projectFile, int32_t force) override;
     int32_t AskBeforeSave() override;
+    int32_t CheckBeforeSave(QStringList* files) override;
     int32_t CommitEdits() override { return CommitPendingEdits() ? 1 : 0; }
     // The grid's open cell, the sample list's open field and the directory page's path edit give
     // their values to the table, as Return would; a refused value is said in the output pane and

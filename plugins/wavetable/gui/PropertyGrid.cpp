@@ -1,8 +1,11 @@
 #include "PropertyGrid.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -21,10 +24,34 @@ constexpr int kDescriptionRole = Qt::UserRole + 4;
 constexpr int kGroupRole = Qt::UserRole + 5;
 constexpr int kDescriptionRows = 5;
 
-// Value cells: a line edit for typed rows, a drop-down of the options for chosen rows.
+// Value cells: a line edit for typed rows, a drop-down of the options for chosen rows. A typed
+// value the page refuses keeps its editor open, on Return as when the focus leaves it.
 class ValueDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    ValueDelegate(CMyPropertyGridCtrl* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+    bool eventFilter(QObject* object, QEvent* event) override {
+        auto* editor = qobject_cast<QLineEdit*>(object);
+        if (editor == nullptr) return QStyledItemDelegate::eventFilter(object, event);
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key != Qt::Key_Return && key != Qt::Key_Enter) return QStyledItemDelegate::eventFilter(object, event);
+            // After the editor has seen the key, as the base class does.
+            QMetaObject::invokeMethod(
+                this,
+                [this, open = QPointer<QLineEdit>(editor)] { HandOver(open, QAbstractItemDelegate::SubmitModelCache); },
+                Qt::QueuedConnection);
+            return false;
+        }
+        if (event->type() == QEvent::FocusOut) {
+            // Focus moving within the editor, or to its own menu, is no end of the edit.
+            for (QWidget* w = QApplication::focusWidget(); w != nullptr; w = w->parentWidget())
+                if (w == editor) return false;
+            if (QApplication::activePopupWidget() != nullptr) return false;
+            HandOver(editor, QAbstractItemDelegate::NoHint);
+            return false;
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         const QStringList options = index.siblingAtColumn(0).data(kOptionsRole).toStringList();
@@ -49,6 +76,16 @@ public:
         }
         QStyledItemDelegate::setModelData(editor, model, index);
     }
+
+private:
+    void HandOver(QLineEdit* editor, QAbstractItemDelegate::EndEditHint hint) {
+        if (editor == nullptr) return;
+        grid_->ClearRefused();
+        emit commitData(editor);
+        if (grid_->Refused()) return;
+        emit closeEditor(editor, hint);
+    }
+    CMyPropertyGridCtrl* grid_;
 };
 
 }  // namespace
@@ -66,7 +103,7 @@ CMyPropertyGridCtrl::CMyPropertyGridCtrl(QWidget* parent)
     tree_->setColumnCount(2);
     tree_->setRootIsDecorated(true);
     tree_->header()->setStretchLastSection(true);
-    tree_->setItemDelegateForColumn(1, new ValueDelegate(tree_));
+    tree_->setItemDelegateForColumn(1, new ValueDelegate(this, tree_));
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(tree_, &QTreeWidget::itemChanged, this, &CMyPropertyGridCtrl::OnItemChanged);
     connect(tree_, &QTreeWidget::itemClicked, this, &CMyPropertyGridCtrl::ClickAt);
@@ -195,6 +232,14 @@ void CMyPropertyGridCtrl::OnItemChanged(QTreeWidgetItem* item, int column) {
 void CMyPropertyGridCtrl::EditValue(QTreeWidgetItem* item, const QString& text) {
     if (item == nullptr || IsGroup(item)) return;
     item->setText(1, text);  // reported through itemChanged
+}
+
+void CMyPropertyGridCtrl::RefuseTyped(QTreeWidgetItem* item, const QString& typed) {
+    refused_ = true;
+    // The edited row is the tree's current row.
+    if (item == nullptr || item != tree_->currentItem()) return;
+    const QModelIndex cell = tree_->currentIndex().siblingAtColumn(1);
+    if (auto* editor = qobject_cast<QLineEdit*>(tree_->indexWidget(cell))) editor->setText(typed);
 }
 
 void CMyPropertyGridCtrl::ClickAt(QTreeWidgetItem* item, int column) {

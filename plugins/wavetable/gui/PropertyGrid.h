@@ -59,6 +59,13 @@ public:
     void EditValue(QTreeWidgetItem* item, const QString& text);
     // A click at a point of the grid's tree viewport, as the mouse would give it.
     void ClickAt(QTreeWidgetItem* item, int column);
+    // The value the user typed into the row's open editor was refused: the cell keeps its old
+    // value, the editor stays open with `typed` in it, and the commit that handed it over (Return,
+    // the focus leaving it) does not close it.
+    void RefuseTyped(QTreeWidgetItem* item, const QString& typed);
+    // Whether the last value handed over was refused (see RefuseTyped); cleared as one is handed over.
+    bool Refused() const { return refused_; }
+    void ClearRefused() { refused_ = false; }
 
 signals:
     void propertyChanged(QTreeWidgetItem* item);
@@ -75,6 +82,7 @@ private:
     int keepNameWidth_ = 0;
     int storedNameWidth_ = 0;
     bool settingValue_ = false;
+    bool refused_ = false;
     int generation_ = 0;  // rows of an older build are never reported
 };
 

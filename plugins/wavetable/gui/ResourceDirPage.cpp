@@ -71,11 +71,17 @@ void CEditBrowseCtrl::OnBrowse() {
 }
 
 void CEditBrowseCtrl::OnPathEditEnd(int commit) {
-    // The focus loss that follows Enter or Escape finds the editor already closed.
-    if (isHidden()) return;
-    hide();
+    // The focus loss that follows Enter or Escape finds the editor already closed (or the owner
+    // still taking the path).
+    if (isHidden() || ending_) return;
     const QString text = edit_->text();
-    if (!text.isEmpty() && commit == 1 && owner_) owner_(text);
+    if (!text.isEmpty() && commit == 1 && owner_) {
+        ending_ = true;
+        const bool taken = owner_(text);
+        ending_ = false;
+        if (!taken) return;
+    }
+    hide();
 }
 
 // ---- CToolTipListBox ----
@@ -86,7 +92,7 @@ CToolTipListBox::CToolTipListBox(QWidget* parent, CDlgResourceDir* page)
     setMouseTracking(true);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);
-    editor_->SetOwnerCallback([this](const QString& path) { OnEditCommitted(path); });
+    editor_->SetOwnerCallback([this](const QString& path) { return OnEditCommitted(path); });
     editor_->hide();
 }
 
@@ -109,19 +115,22 @@ void CToolTipListBox::EndEdit() {
 bool CToolTipListBox::CommitEdit() {
     const int index = editedIndex_;
     if (editor_->isHidden() || index < 0 || index >= page_->Dirs().size()) return true;
-    const QString path = editor_->Edit()->text();
     editor_->OnPathEditEnd(1);
-    return path.isEmpty() || page_->Dirs()[index] == path;
+    if (editor_->isHidden()) return true;
+    editor_->Edit()->setFocus();
+    return false;
 }
 
-void CToolTipListBox::OnEditCommitted(const QString& path) {
+bool CToolTipListBox::OnEditCommitted(const QString& path) {
     const int index = editedIndex_;
-    if (index < 0 || index >= page_->Dirs().size() || !page_->ReplaceDir(index, path)) return;
+    if (index < 0 || index >= page_->Dirs().size()) return true;
+    if (!page_->ReplaceDir(index, path)) return false;
     if (QListWidgetItem* entry = item(index)) {
         entry->setText(ElideToWidth(this, path));
         entry->setToolTip(path);
     }
     if (owner_) owner_(index, path);
+    return true;
 }
 
 void CToolTipListBox::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -298,6 +307,13 @@ int32_t CDlgResourceDir::OnCommand(int command, const QStringList& folders) {
 }
 
 bool CDlgResourceDir::ReplaceDir(int index, const QString& path) {
+    if ((*dirs_)[index] == path) return true;
+    // A folder that is not there would leave every sample in it missing.
+    if (!QFileInfo(path).isDir()) {
+        LogToHost(log_, PLUGIN_LEVEL_WARNING, QStringLiteral("The directory does not exist: %1").arg(path),
+                  kPaneOutput);
+        return false;
+    }
     QStringList others = *dirs_;
     others.removeAt(index);
     if (AddSearchDir(path, &others)) {

@@ -46,11 +46,14 @@ class CEditBrowseCtrl : public QWidget {
     Q_OBJECT
 public:
     explicit CEditBrowseCtrl(QWidget* parent);
-    void SetOwnerCallback(std::function<void(const QString&)> owner) { owner_ = std::move(owner); }
+    // The owner takes a path typed or picked: false when it refused it (and said why).
+    void SetOwnerCallback(std::function<bool(const QString&)> owner) { owner_ = std::move(owner); }
     void SetFolderPicker(FolderPicker picker) { picker_ = std::move(picker); }
     CMyPathEdit* Edit() { return edit_; }
     QPushButton* BrowseButton() { return button_; }
     void OnBrowse();
+    // Ends the edit: with commit 1 the owner takes the text; a path it refused leaves the field open
+    // with what was typed, to be corrected (Escape ends it without a change).
     void OnPathEditEnd(int commit);
 
 protected:
@@ -59,7 +62,8 @@ protected:
 private:
     CMyPathEdit* edit_;
     QPushButton* button_;
-    std::function<void(const QString&)> owner_;
+    std::function<bool(const QString&)> owner_;
+    bool ending_ = false;
     FolderPicker picker_ = PickFolderWithDialog;
 };
 
@@ -73,9 +77,13 @@ public:
     CEditBrowseCtrl* Editor() { return editor_; }
     int EditedIndex() const { return editedIndex_; }
     void BeginEdit(int index);
-    void OnEditCommitted(const QString& path);
-    // An open path edit ends as Enter ends it; false when the path was refused (said).
+    // False when the page refused the path (said).
+    bool OnEditCommitted(const QString& path);
+    // An open path edit ends as Enter ends it; false when the path was refused (said): the edit
+    // stays open with the path typed.
     bool CommitEdit();
+    // An open path edit is dropped, its text with it (the list is no longer shown).
+    void EndEdit();
     // Files dropped on the list: their folders (a folder stays itself).
     void DropPaths(const QStringList& paths);
 
@@ -89,7 +97,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void EndEdit();
     CDlgResourceDir* page_;
     CEditBrowseCtrl* editor_;
     std::function<void(int, const QString&)> owner_;

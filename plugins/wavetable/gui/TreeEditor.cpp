@@ -154,7 +154,9 @@ void TreeEditor::OnContextMenu(QTreeWidgetItem* item, const QPoint& viewportPoin
         if (chosen != nullptr) {
             const uint32_t id = chosen->data().toUInt();
             const TreeHandle clicked = TreeWidgetView::Handle(item);
-            if (id == kCmdDeleteSample || id == kCmdDeleteInstrument || id == kCmdDeleteDrum)
+            // What deletes, and a paste that replaces a record, can be taken back.
+            if (id == kCmdDeleteSample || id == kCmdDeleteInstrument || id == kCmdDeleteDrum ||
+                id == kCmdPasteInstrument || id == kCmdPasteDrum)
                 Undoable([&] { commands_.RunMenuCommand(id, clicked); });
             else commands_.RunMenuCommand(id, clicked);
         }

@@ -118,8 +118,9 @@ public:
     int32_t ImportFile();
     int32_t ExportFile();
 
-    // The tree's deletes (the Delete key, the popups' Delete entries, the host's Edit > Delete)
-    // can each be taken back (Ctrl+Z, Edit > Undo) while nothing else changed the table.
+    // The tree's deletes (the Delete key, the popups' Delete entries, the host's Edit > Delete) and
+    // its pastes over an instrument or drum can each be taken back (Ctrl+Z, Edit > Undo) while
+    // nothing else changed the table.
     // Delete has something to delete: the tree has the focus and a sample, instrument or drum selected.
     bool CanDeleteSelection() const;
     void DeleteSelection();

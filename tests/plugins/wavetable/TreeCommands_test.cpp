@@ -287,6 +287,9 @@ TEST_F(TreeCommandsTest, DeleteSampleSelectsTheNextOne) {
     EXPECT_EQ(tree.Texts(db.instruments[0].treeItem), QStringList({"a", "c"}));
     EXPECT_EQ(tree.SelectedTexts(), QStringList({"c"}));
     EXPECT_EQ(host.notified, (std::vector<std::string>{"sample 1", "instrument page 4"}));
+    // The last sample has no follower: its record, whose page the pane shows, is selected.
+    commands.DeleteSample(tree.Find("c"));
+    EXPECT_EQ(tree.SelectedTexts(), QStringList({"INS4"}));
 }
 
 TEST_F(TreeCommandsTest, ReplaceKeepsTheFieldsAndRefusesATakenTitle) {

@@ -29,6 +29,8 @@ struct RecorderState {
     int32_t saveResult = 1;
     int32_t askAnswer = 1;     // ASK_BEFORE_SAVE
     int32_t commitAnswer = 1;  // COMMIT_EDITS
+    int32_t checkAnswer = 1;   // CHECK_SAVE
+    QStringList checkFiles;    // named on CHECK_SAVE
     int32_t modified = 0;
     int32_t mode = 0;
     int32_t editState = 0;

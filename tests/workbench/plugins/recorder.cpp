@@ -95,6 +95,12 @@ PLATFORM_EXPORT int32_t DoAction(uint32_t action, uintptr_t param, void* data) {
         case PLUGIN_PAGE_IS_MODIFIED: *value = g_state.modified; break;
         case PLUGIN_PAGE_ASK_BEFORE_SAVE: *value = g_state.askAnswer; break;
         case PLUGIN_PAGE_COMMIT_EDITS: *value = g_state.commitAnswer; break;
+        case PLUGIN_PAGE_CHECK_SAVE: {
+            auto* check = static_cast<PageSaveCheck*>(data);
+            check->ok = g_state.checkAnswer;
+            check->files += g_state.checkFiles;
+            break;
+        }
         case PLUGIN_PAGE_GET_MODE: *value = g_state.mode; break;
         case PLUGIN_PAGE_GET_EDIT_STATE: *value = g_state.editState; break;
         case PLUGIN_PAGE_EDIT_COMMAND: result = g_state.editResult; break;

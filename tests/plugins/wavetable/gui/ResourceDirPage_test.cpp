@@ -5,11 +5,15 @@
 #include "tests/plugins/wavetable/WaveTableTestDoubles.h"
 
 #include "OffscreenApp.h"
+#include "test_support.h"
 
 #include <QFocusEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
 
 using namespace wavetable;
 
@@ -95,34 +99,68 @@ TEST(ResourceDirPage, AddAndDropAddTheirFoldersOnce) {
 }
 
 TEST(ResourceDirPage, InPlaceEditingCommitsOnFocusLossNotOnEscape) {
-    DirFixture f({"/a", "/b"});
+    // Folders that are there: an edited entry must name one.
+    testing_support::TempDir root;
+    const auto folder = [&](const char* name) {
+        std::filesystem::create_directories(root.path() / name);
+        return QString::fromStdString(root.file(name));
+    };
+    const QString a = folder("a"), b = folder("b"), changed = folder("changed");
+    DirFixture f({a, b});
+    const QString picked = folder("picked");
+    f.page->SetFolderPicker([picked](QWidget*, const QString&) { return picked; });
     f.List()->BeginEdit(1);
     CMyPathEdit* edit = f.List()->Editor()->Edit();
     ASSERT_TRUE(f.List()->Editor()->isVisible());
-    EXPECT_EQ(edit->text(), "/b");
-    edit->setText("/changed");
+    EXPECT_EQ(edit->text(), b);
+    edit->setText(changed);
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_FALSE(f.List()->Editor()->isVisible());
-    EXPECT_EQ(f.dirs, (QStringList{"/a", "/b"}));
+    EXPECT_EQ(f.dirs, (QStringList{a, b}));
 
     f.List()->BeginEdit(1);
-    edit->setText("/changed");
+    edit->setText(changed);
     QFocusEvent lost(QEvent::FocusOut, Qt::MouseFocusReason);
     QApplication::sendEvent(edit, &lost);
-    EXPECT_EQ(f.dirs, (QStringList{"/a", "/changed"}));
+    EXPECT_FALSE(f.List()->Editor()->isVisible());
+    EXPECT_EQ(f.dirs, (QStringList{a, changed}));
     EXPECT_EQ(f.events, (QStringList{"notify", "title"}));
 
-    // A folder listed already is refused; the old entry stays.
-    f.List()->BeginEdit(1);
-    edit->setText("/a/");
-    QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(f.dirs, (QStringList{"/a", "/changed"}));
-    ASSERT_EQ(f.sink.lines.size(), 1u);
-    EXPECT_EQ(f.sink.lines[0].level, 48);
+    // A folder listed already, or one that is not there, is refused as it is taken (Return, the
+    // focus leaving, a command's commit): the old entry stays, the field stays open with what was
+    // typed, and the Output names the folder. Escape then ends the edit.
+    const QString missing = QString::fromStdString(root.file("nosuch"));
+    const struct {
+        QString typed;
+        QString line;
+        std::function<void()> commit;
+    } kRefusals[] = {
+        {a + "/", "[MIDI Wave Table] The directory is listed already: " + a + "/",
+         [&] { QTest::keyClick(edit, Qt::Key_Return); }},
+        {missing, "[MIDI Wave Table] The directory does not exist: " + missing,
+         [&] { QApplication::sendEvent(edit, &lost); }},
+        {missing, "[MIDI Wave Table] The directory does not exist: " + missing,
+         [&] { EXPECT_FALSE(f.List()->CommitEdit()); }},
+    };
+    for (const auto& refusal : kRefusals) {
+        SCOPED_TRACE(refusal.line.toStdString());
+        f.sink.lines.clear();
+        f.List()->BeginEdit(1);
+        edit->setText(refusal.typed);
+        refusal.commit();
+        EXPECT_EQ(f.dirs, (QStringList{a, changed}));
+        EXPECT_TRUE(f.List()->Editor()->isVisible());
+        EXPECT_EQ(edit->text(), refusal.typed);
+        ASSERT_EQ(f.sink.lines.size(), 1u);
+        EXPECT_EQ(f.sink.lines[0].level, 48);
+        EXPECT_EQ(f.sink.lines[0].text, refusal.line);
+        QTest::keyClick(edit, Qt::Key_Escape);
+        EXPECT_FALSE(f.List()->Editor()->isVisible());
+    }
 
     // The folder button commits at once and leaves the editor open.
     f.List()->BeginEdit(0);
     f.List()->Editor()->OnBrowse();
-    EXPECT_EQ(f.dirs, (QStringList{"/picked", "/changed"}));
+    EXPECT_EQ(f.dirs, (QStringList{picked, changed}));
     EXPECT_TRUE(f.List()->Editor()->isVisible());
 }

@@ -80,6 +80,9 @@ TEST(SampleLists, CellEditsAreStoredOrRefusedLikeTheGrid) {
     EXPECT_EQ(high.cent, 5);
     EXPECT_EQ(list->topLevelItem(1)->text(3), "5");
     EXPECT_EQ(f.frame.received, QStringList{"3045 [MIDI Wave Table] The value range is -99 ~ 99 48"});
+    // The refused value stays in the open field, to be corrected.
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_EQ(edit->text(), "150");
 
     f.page->OnListDblClk(1, 4);  // low pitch: the note combo
     ASSERT_TRUE(f.page->NoteCombo()->isVisible());

@@ -204,6 +204,36 @@ TEST(TreeEditor, TheMenusDeletesComeBackWithUndo) {
     EXPECT_FALSE(f.editor->UndoDelete());
 }
 
+// A paste over an instrument or a drum replaces it: the undo gives it back as it was, selected.
+TEST(TreeEditor, APasteOverARecordComesBackWithUndo) {
+    TreeEditorFixture f;
+    f.db.instruments[1].envelope = {0.1, 0.2, 0.3, 0.4};
+    f.db.instruments[1].samples.push_back(wavetable_test::MakeWave("z", 70));
+    f.db.drums.push_back(f.db.drums[0]);
+    f.db.drums[0].envelope = {0.5, 0.5, 0.5, 0.5};
+    f.db.drums[1].index = 41;
+    f.tree.BuildTree();
+    const WaveTableDb original = f.db;
+    const struct {
+        uint32_t copy, paste;
+        const char *from, *onto;
+    } kCases[] = {{kCmdCopyInstrument, kCmdPasteInstrument, "INS3", "INS7"},
+                  {kCmdCopyDrum, kCmdPasteDrum, "DRUM40", "DRUM41"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.onto);
+        f.chooseCommand = c.copy;
+        f.RightPress(f.Find(c.from));
+        f.chooseCommand = c.paste;
+        f.RightPress(f.Find(c.onto));
+        ASSERT_FALSE(SameTableContent(f.db, original));
+        ASSERT_TRUE(f.editor->CanUndoDelete());
+        ASSERT_TRUE(f.editor->UndoDelete());
+        EXPECT_TRUE(SameTableContent(f.db, original));
+        EXPECT_EQ(f.tree.GetSelectedItems(), QList<QTreeWidgetItem*>{f.Find(c.onto)});
+    }
+    EXPECT_FALSE(f.editor->UndoDelete());
+}
+
 // A menu command that shows a pane leaves the tree selecting what the pane shows (the added sample,
 // not also its instrument); one that shows none gives the selection of before back.
 TEST(TreeEditor, AMenuCommandLeavesOneSelectionThePageFollows) {
