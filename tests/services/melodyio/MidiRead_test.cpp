@@ -175,8 +175,9 @@ TEST(MidiRead, DurationFollowsTheTempoMap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!IsSmpteDivision(c.division) && c.division != 0)
+        if (!IsSmpteDivision(c.division) && c.division != 0) {
             EXPECT_EQ(ExactMs(c.division, c.tempos, c.end), c.expectedMs);
+        }
         C_MelodyData model;
         ASSERT_TRUE(Read(Smf(0, c.division, {TempoTrack(c.tempos, c.end)}), model).ok);
         EXPECT_EQ(model.GetDuration(), c.expectedMs);

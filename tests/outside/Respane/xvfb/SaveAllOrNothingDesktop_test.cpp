@@ -238,7 +238,7 @@ public:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, value);
         // The editor shown now (one an earlier edit closed may wait for its deletion).
         QLineEdit* editor = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (QLineEdit* edit : grid->viewport()->findChildren<QLineEdit*>())
                     if (edit->isVisible()) editor = edit;
