@@ -28,8 +28,8 @@ if ! (cd build && xargs -d '\n' -n 1 -P "$jobs" bash -c <bench-commands.txt) >bu
   echo "test.sh: the benchmarks do not compile" >&2
   exit 1
 fi
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export QT_QPA_PLATFORM=offscreen
+source tests/support/test-env.sh
+# One desktop: the desktop checks run one at a time (add_xvfb_test, cmake/Helpers.cmake).
+resources=$PWD/tests/support/ctest-resources.json
 cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 600
+ctest --output-on-failure -j "$jobs" --timeout 600 --resource-spec-file "$resources"

@@ -279,10 +279,12 @@ function(add_xvfb_test file)
   add_test(NAME ${prefix}_${stem}
     COMMAND ${CMAKE_SOURCE_DIR}/tests/support/xvfb-session.sh ${ARG_SCREEN}x24 $<TARGET_FILE:${exe}> --test-file=${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # Each check has a server of its own; they still run one at a time, as each starts whole workbenches
-  # and waits for their windows within time limits that a machine busy with the rest stretches.
+  # Each check has a server of its own. In the suite they still run one at a time, as each starts
+  # whole workbenches: ./test.sh gives ctest tests/support/ctest-resources.json, which has a single
+  # desktop. Without that file ctest runs them side by side, as .ci/run does once more after the
+  # suite, so that a check which passes only when it runs alone fails there.
   set_tests_properties(${prefix}_${stem} PROPERTIES LABELS xvfb ENVIRONMENT "QT_QPA_PLATFORM=xcb"
-    RESOURCE_LOCK desktop_checks)
+    RESOURCE_GROUPS desktop:1)
   if(ARG_ENVIRONMENT)
     set_property(TEST ${prefix}_${stem} APPEND PROPERTY ENVIRONMENT ${ARG_ENVIRONMENT})
   endif()

@@ -20,11 +20,19 @@ inline constexpr int16_t kChipAdpcmIndexRows[4][8] = {
 };
 inline constexpr const int16_t (&kChipAdpcmIndexAdjust)[8] = kChipAdpcmIndexRows[0];
 
-// Step `index` at 12 bits: (8 + index mod 8) 2^(index div 8). A template so vector lanes compute
-// it the same way; the index is never negative.
+// Step `index` at 12 bits: (8 + index mod 8) 2^(index div 8); the index is never negative. A
+// template so vector lanes compute it the same way. A lane vector goes in and out by reference and
+// the call is always inlined: its caller may be compiled for wider registers than this header, and
+// a vector passed by value would then cross the call in registers the two sides do not agree on.
 template <class T>
-constexpr T ChipAdpcmStep(const T& index) {
-    return (8 + (index & 7)) << (index >> 3);
+[[gnu::always_inline]] constexpr void ChipAdpcmStepOf(const T& index, T& step) {
+    step = (8 + (index & 7)) << (index >> 3);
+}
+
+constexpr int ChipAdpcmStep(int index) {
+    int step = 0;
+    ChipAdpcmStepOf(index, step);
+    return step;
 }
 
 // The magnitude a code's low three bits add at `step`: step/8, plus step, step/2, step/4 by bits 2, 1, 0.

@@ -2,6 +2,11 @@
 // --test-file=NAME_test.cpp: only that file's cases run, in a process of their own, as when each
 // file was a program of its own. Without it (or with an explicit --gtest_filter) gtest's own
 // selection holds.
+//
+// Built with LeakSanitizer (AddressSanitizer brings it), the program looks for leaks once its
+// cases have run and before the exit handlers: what the libraries tear down there (Qt's threads
+// ending while the process exits) is no leak of the cases, and it is checked at a moment that does
+// not depend on how far those threads have come. The check then does not run again at the exit.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +15,17 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TEST_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define TEST_LEAK_CHECK 1
+#endif
+#endif
+#ifdef TEST_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -67,5 +83,9 @@ int main(int argc, char** argv) {
         if (filter == "-*") std::fprintf(stderr, "No test cases are written in %s.\n", file.c_str());
         GTEST_FLAG_SET(filter, filter);
     }
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef TEST_LEAK_CHECK
+    __lsan_do_leak_check();  // a leak ends the program here with LeakSanitizer's exit code
+#endif
+    return result;
 }

@@ -26,8 +26,11 @@ C_ADPCMEncDec::C_ADPCMEncDec(int resolution, int stepCount)
     m_maximum = m_half - 1;
     m_minimum = -m_half;
     m_stepTable.resize(static_cast<std::size_t>(m_stepCount));
-    for (int i = 0; i < m_stepCount; ++i)
-        m_stepTable[static_cast<std::size_t>(i)] = static_cast<int16_t>(StepOf(i, m_resolution));
+    for (int i = 0; i < m_stepCount; ++i) {
+        int step = 0;
+        StepOf(i, m_resolution, step);
+        m_stepTable[static_cast<std::size_t>(i)] = static_cast<int16_t>(step);
+    }
 }
 
 C_ADPCMEncDec::~C_ADPCMEncDec() = default;

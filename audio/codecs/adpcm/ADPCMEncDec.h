@@ -120,13 +120,13 @@ public:
     int SearchReconstruct(int predicted, int code, int& stepIndex) { return Reconstruct(predicted, code, stepIndex); }
 
     // Step `index` of the table for `resolution`-bit samples: (8 + index mod 8) 2^(index div 8)
-    // at 12 bits, shifted to the resolution. A template so vector lanes compute it the same way.
+    // at 12 bits, shifted to the resolution. A template so vector lanes compute it the same way,
+    // by reference and always inlined as ChipAdpcmStepOf.
     template <class T>
-    static T StepOf(const T& index, int resolution) {
-        T step = ChipAdpcmStep(index);
+    [[gnu::always_inline]] static void StepOf(const T& index, int resolution, T& step) {
+        ChipAdpcmStepOf(index, step);
         if (resolution > 12) step = step << (resolution - 12);
         if (resolution < 12) step = step >> (12 - resolution);
-        return step;
     }
 
     // The run-state step behind the forbidden code run: `state` counts how much of

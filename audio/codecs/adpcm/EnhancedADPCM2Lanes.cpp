@@ -1,7 +1,7 @@
-// The lane helpers (and the step formula of the coder's header) are inlined into each build of
-// BestTrialOf, so no vector crosses a call and the vector-ABI note does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
+// Every function below that handles lanes is always inlined into a build of BestTrialOf (even
+// unoptimised), so the 8-lane code is compiled for AVX2 and no vector crosses a call. None takes
+// or returns a vector wider than 128 bits by value: such a function, compiled for the baseline,
+// would pass it where an AVX2 caller does not look.
 #include "audio/codecs/adpcm/EnhancedADPCM2Lanes.h"
 
 #include <limits>
@@ -71,17 +71,18 @@ LANES_INLINE S_Weight<W> WeightLanes(const uint8_t* bytes) {
     return w;
 }
 
+// Adds `v` weighed by `w` to `sum`.
 template <int W>
-LANES_INLINE Vec<int32_t, W> Weigh(const Vec<int32_t, W>& v, const S_Weight<W>& w) {
-    const Vec<int32_t, W> sum =
+LANES_INLINE void AddWeighed(const Vec<int32_t, W>& v, const S_Weight<W>& w, Vec<int32_t, W>& sum) {
+    const Vec<int32_t, W> weighed =
         (v & w.bit[0]) + ((v >> 1) & w.bit[1]) + ((v >> 2) & w.bit[2]) + ((v >> 3) & w.bit[3]) + ((v >> 4) & w.bit[4]);
-    return (sum ^ w.negate) - w.negate;
+    sum += (weighed ^ w.negate) - w.negate;
 }
 
 template <int W>
-LANES_INLINE Vec<int32_t, W> Clamp(const Vec<int32_t, W>& v, const Vec<int32_t, W>& lo, const Vec<int32_t, W>& hi) {
-    const Vec<int32_t, W> up = v < lo ? lo : v;
-    return up > hi ? hi : up;
+LANES_INLINE void Clamp(Vec<int32_t, W>& v, const Vec<int32_t, W>& lo, const Vec<int32_t, W>& hi) {
+    v = v < lo ? lo : v;
+    v = v > hi ? hi : v;
 }
 
 // W trials on their way through the segment: sample `at` is next.
@@ -116,13 +117,17 @@ struct S_Group {
         const int x = s.samples[i] - s.half;
         const VI zero = VI{};
         const VI lo = zero + s.minimum, hi = zero + s.maximum;
-        const VI predicted = Clamp<W>(Weigh<W>(s1, w1) + Weigh<W>(s2, w2), lo, hi);
+        VI predicted = zero;
+        AddWeighed<W>(s1, w1, predicted);
+        AddWeighed<W>(s2, w2, predicted);
+        Clamp<W>(predicted, lo, hi);
 
         // Quantizer and reconstruction in one: the steps the quantizer takes are the delta.
         const VI d = x - predicted;
         const VI sign = d < 0;
         VI left = (d ^ sign) - sign;
-        const VI step = C_ADPCMEncDec::StepOf(index, s.resolution);
+        VI step;
+        C_ADPCMEncDec::StepOf(index, s.resolution, step);
         const VI half = step >> 1, quarter = step >> 2;
         const VI take2 = step < left;
         left -= step & take2;
@@ -133,8 +138,10 @@ struct S_Group {
         const VI code = (sign & 8) | magnitude;
         const VI delta = (step & take2) + (half & take1) + (quarter & take0) + (step >> 3);
         const VI raw = predicted + ((delta ^ sign) - sign);
-        VI value = Clamp<W>(raw, lo, hi);
-        VI next = Clamp<W>(index + ((nibbles >> (magnitude << 2)) & 15) - 2, zero, zero + s.topStepIndex);
+        VI value = raw;
+        Clamp<W>(value, lo, hi);
+        VI next = index + ((nibbles >> (magnitude << 2)) & 15) - 2;
+        Clamp<W>(next, zero, zero + s.topStepIndex);
         // The forbidden run mask, 0, mask, 0 (see C_ADPCMEncDec::NextRunState).
         const VI isMask = code == 15, isZero = code == 0;
         VI nextRun = (isMask & (1 | ((run == 2) & 2))) | (isZero & (run == 1) & 2);
