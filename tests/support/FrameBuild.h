@@ -24,18 +24,18 @@ namespace testing_support {
 
 // Watches the Resources page of a frame, when it shows one, for the results the end of a build
 // gives its rows: the page reads them on a worker after the build and its rows take them all at
-// once (the list's last column) in a later turn.
+// once in a later turn (a change of the list's last column alone: nothing else changes it so).
 class BuildResultsWatch {
 public:
-    explicit BuildResultsWatch(MainFrame& frame) : frame_(frame) {
+    explicit BuildResultsWatch(MainFrame& frame) {
         auto* list = frame.findChild<QTableView*>(QStringLiteral("Resources"));
         model_ = list ? list->model() : nullptr;
         if (model_ == nullptr) return;
-        connection_ = QObject::connect(
-            model_, &QAbstractItemModel::dataChanged, [this](const QModelIndex& from, const QModelIndex& to) {
-                const int results = model_->columnCount() - 1;
-                if (!frame_.Build().IsBuilding() && from.column() <= results && to.column() >= results) taken_ = true;
-            });
+        connection_ = QObject::connect(model_, &QAbstractItemModel::dataChanged,
+                                       [this](const QModelIndex& from, const QModelIndex& to) {
+                                           const int results = model_->columnCount() - 1;
+                                           if (from.column() == results && to.column() == results) taken_ = true;
+                                       });
     }
     ~BuildResultsWatch() { QObject::disconnect(connection_); }
     BuildResultsWatch(const BuildResultsWatch&) = delete;
@@ -53,7 +53,6 @@ public:
     }
 
 private:
-    MainFrame& frame_;
     QAbstractItemModel* model_ = nullptr;
     QMetaObject::Connection connection_;
     bool taken_ = false;

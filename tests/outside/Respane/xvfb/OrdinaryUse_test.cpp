@@ -439,7 +439,9 @@ TEST_F(OrdinaryUse, ASecondSoundbenchOnAnOpenProjectBringsTheFirstForward) {
             if (!window.title.contains(title) && OnScreen(window.id)) box = window.id;
     }
     EXPECT_FALSE(box.isEmpty()) << "the second program showed no box";
-    if (!box.isEmpty()) EXPECT_TRUE(AskToClose(box));
+    if (!box.isEmpty()) {
+        EXPECT_TRUE(AskToClose(box));
+    }
     EXPECT_TRUE(second.waitForFinished(30000)) << "the second program did not end once its box was closed";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
