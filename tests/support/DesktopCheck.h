@@ -1,7 +1,9 @@
 // The start every desktop check of the workbench makes on a real X server (xvfb_tests): the
 // application on the xcb platform, a scratch folder with its own configuration folder and an
 // installed workbench, the program's state as that installation starts it, the main frame hosted
-// and on screen, a project opened in it; and the page finder and settling the checks then use.
+// and on screen, a project opened in it; and the page finder, the keys and the waits the checks then
+// use. A check waits for a state (the window active, a grab that shows the page, a box gone), never
+// for a time.
 // The asserts stay in the checks: each helper returns what the check asserts on, except that a
 // helper that waits fails the check, saying what it waited for, when its deadline passes.
 #pragma once
@@ -17,8 +19,10 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QString>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -105,6 +110,20 @@ inline bool SendKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifier
     return true;
 }
 
+// Sends `key` with `modifiers` to the widget with the keyboard focus once the window of `window` is
+// active, as the keyboard does: false when the window never was active or no widget has the focus.
+inline bool SendKeyToFocus(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    if (!MakeActive(window)) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr) {
+        ADD_FAILURE() << "no widget of the active window \"" << window->window()->windowTitle().toStdString()
+                      << "\" has the keyboard focus";
+        return false;
+    }
+    QTest::keyClick(focus, key, modifiers);
+    return true;
+}
+
 // Types `text` into `target` once its window is active: false when it never was.
 inline bool SendText(QWidget* target, const QString& text) {
     if (!MakeActive(target)) return false;
@@ -112,10 +131,74 @@ inline bool SendText(QWidget* target, const QString& text) {
     return true;
 }
 
-// Lets the window take `ms` of paints and deferred work, then the events left.
-inline void Settle(int ms = 300) {
-    QTest::qWait(ms);
-    QApplication::processEvents();
+// Turns the event loop until `done` holds: false, and the check fails saying it waited for
+// `what`, when `deadlineMs` passes first.
+inline bool WaitFor(const std::function<bool()>& done, const std::string& what, int deadlineMs = 15000) {
+    if (QTest::qWaitFor(done, deadlineMs)) return true;
+    ADD_FAILURE() << "waited " << deadlineMs << " ms for " << what;
+    return false;
+}
+
+// The window as the X server shows it (a null image when it cannot be grabbed).
+inline QImage GrabWindow(QWidget& window) {
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of the pixels of `shown` (a widget in `window`) where `screen`, a grab of the window,
+// differs from `shown` drawn on its own: 0 when the grab shows it as it is, 1 when the sizes differ.
+inline double DifferingShare(QWidget& window, const QImage& screen, QWidget& shown) {
+    const QImage own = shown.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = window.width() > 0 ? screen.width() / static_cast<qreal>(window.width()) : 1.0;
+    const QPoint at = shown.mapTo(&window, QPoint(0, 0));
+    const QRect rect(QPoint(int(at.x() * scale), int(at.y() * scale)), own.size());
+    if (screen.isNull() || own.isNull() || !screen.rect().contains(rect)) return 1.0;
+    qint64 differ = 0;
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x) {
+            const QColor a(screen.pixel(rect.x() + x, rect.y() + y)), b(own.pixel(x, y));
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24)
+                ++differ;
+        }
+    return static_cast<double>(differ) / (static_cast<double>(own.width()) * own.height());
+}
+
+// The share of differing pixels a grab may hold and still show the widget (a caret's blink).
+constexpr double kShownShare = 0.02;
+
+// Grabs `window` until the grab shows `shown` (by default the whole window) as it is drawn now:
+// what the X server has not painted yet is waited for, however long a loaded machine takes. The
+// last grab; the check fails, saying it waited for `what`, when `deadlineMs` passes first.
+inline QImage GrabShowing(QWidget& window, const std::string& what, QWidget* shown = nullptr, int deadlineMs = 15000) {
+    QWidget& part = shown ? *shown : window;
+    QImage shot;
+    double share = 1.0;
+    const bool shows = QTest::qWaitFor(
+        [&] {
+            shot = GrabWindow(window);
+            share = DifferingShare(window, shot, part);
+            return share < kShownShare;
+        },
+        deadlineMs);
+    if (!shows)
+        ADD_FAILURE() << "waited " << deadlineMs << " ms for a grab that shows " << what << " (still " << share * 100
+                      << "% of its pixels differ)";
+    return shot;
+}
+
+// Grabs `window` until the grab holds what `shows` looks for (a picture of a state drawn on its
+// own would not tell: a look or a colour of the X server's own). The last grab; the check fails,
+// saying it waited for `what`, when `deadlineMs` passes first.
+inline QImage GrabUntil(QWidget& window, const std::function<bool(const QImage&)>& shows, const std::string& what,
+                        int deadlineMs = 15000) {
+    QImage shot;
+    if (!QTest::qWaitFor(
+            [&] {
+                shot = GrabWindow(window);
+                return !shot.isNull() && shows(shot);
+            },
+            deadlineMs))
+        ADD_FAILURE() << "waited " << deadlineMs << " ms for a grab that shows " << what;
+    return shot;
 }
 
 // Clicks `button` and answers the file dialog it opens with `answer` until the dialog closes: the

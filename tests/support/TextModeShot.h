@@ -1,14 +1,15 @@
-// The wave-table page's text mode as the X server shows it: the window is grabbed and kept as
-// SCREENSHOT_DIR/<file>, and the editor's part of the picture must hold the block keywords'
-// pure red and the line numbers' digits (teal, lightness about 110, on the margins' white paper
-// left of the text: 16 + 12 + 12 pixels; the rows below the last line hold nothing that dark).
-// For the Xvfb tests (the includer defines SCREENSHOT_DIR).
+// The wave-table page's text mode as the X server shows it: the window is grabbed until the
+// editor's part of the picture holds the block keywords' pure red and the line numbers' digits
+// (teal, lightness about 110, on the margins' white paper left of the text: 16 + 12 + 12 pixels;
+// the rows below the last line hold nothing that dark), and that grab is kept as
+// SCREENSHOT_DIR/<file>. For the Xvfb tests (the includer defines SCREENSHOT_DIR).
 #pragma once
+
+#include "DesktopCheck.h"
 
 #include <QColor>
 #include <QImage>
 #include <QRect>
-#include <QScreen>
 #include <QString>
 #include <QWidget>
 
@@ -28,24 +29,32 @@ inline int CountPixels(const QImage& image, const QRect& area, const std::functi
     return count;
 }
 
+// `widget`'s rectangle in the pixels of `shot`, a grab of `window`.
+inline QRect PixelsOf(const QWidget& window, const QImage& shot, const QWidget& widget) {
+    const qreal scale = shot.width() / static_cast<qreal>(window.width());
+    const QRect area(widget.mapTo(&window, QPoint(0, 0)), widget.size());
+    return QRect(QPoint(int(area.left() * scale), int(area.top() * scale)),
+                 QSize(int(area.width() * scale), int(area.height() * scale)));
+}
+
 // `editorPixels`, when given, gets the editor's rectangle in the picture's pixels.
 inline void CheckTextModeShot(QWidget& window, QWidget& editor, const char* file, QRect* editorPixels = nullptr) {
-    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    int red = 0, digits = 0;
+    const auto count = [&](const QImage& shot) {
+        const QRect pixels = PixelsOf(window, shot, editor);
+        red = CountPixels(shot, pixels, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
+        const QRect margin(pixels.left(), pixels.top(), int(38 * shot.width() / static_cast<qreal>(window.width())),
+                           pixels.height());
+        digits = CountPixels(shot, margin, [](QColor c) { return c.lightness() < 160; });
+        return red > 20 && digits > 200;
+    };
+    const QImage shot = desktop_check::GrabUntil(window, count, "the text mode's keywords and line numbers");
     ASSERT_FALSE(shot.isNull());
     std::filesystem::create_directories(SCREENSHOT_DIR);
     EXPECT_TRUE(shot.save(QStringLiteral(SCREENSHOT_DIR) + QLatin1Char('/') + QString::fromUtf8(file)));
-
-    const qreal scale = shot.width() / static_cast<qreal>(window.width());
-    const QRect area(editor.mapTo(&window, QPoint(0, 0)), editor.size());
-    const QRect pixels(QPoint(int(area.left() * scale), int(area.top() * scale)),
-                       QSize(int(area.width() * scale), int(area.height() * scale)));
-    const int red =
-        CountPixels(shot, pixels, [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; });
     EXPECT_GT(red, 20);
-    const QRect margin(pixels.left(), pixels.top(), int(38 * scale), pixels.height());
-    const int digits = CountPixels(shot, margin, [](QColor c) { return c.lightness() < 160; });
     EXPECT_GT(digits, 200);
-    if (editorPixels) *editorPixels = pixels;
+    if (editorPixels) *editorPixels = PixelsOf(window, shot, editor);
 }
 
 }  // namespace testing_support

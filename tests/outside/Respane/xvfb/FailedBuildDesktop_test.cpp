@@ -78,8 +78,7 @@ TEST(FailedBuildDesktop, EachFailedRowShowsItsReason) {
 
     table->horizontalHeader()->resizeSections(QHeaderView::ResizeToContents);
     table->selectRow(4);
-    desktop_check::Settle(300);
-    const QImage shot = frame.screen()->grabWindow(frame.winId()).toImage();
+    const QImage shot = desktop_check::GrabShowing(frame, "the page with its fifth row selected");
     ASSERT_FALSE(shot.isNull());
     fs::create_directories(SCREENSHOT_DIR);
     EXPECT_TRUE(shot.save(QStringLiteral(SCREENSHOT_DIR "/respane-failed-build.png")));

@@ -70,10 +70,9 @@ void Settle() {
     }
 }
 
-void Press(const S_Accelerator& key) {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    QTest::keyClick(focus, key.key.key(), key.key.keyboardModifiers());
+// The key, to the widget with the focus in the frame's window, made active first.
+void Press(MainFrame& frame, const S_Accelerator& key) {
+    ASSERT_TRUE(desktop_check::SendKeyToFocus(&frame, key.key.key(), key.key.keyboardModifiers()));
     Settle();
 }
 
@@ -87,7 +86,7 @@ void EachKeyReachesTheFrame(MainFrame& frame, const char* where) {
         const bool enabled = frame.Action(key.id)->isEnabled();
         QSignalSpy fired(accelerator, &QAction::triggered);
         QSignalSpy ran(frame.Action(key.id), &QAction::triggered);
-        Press(key);
+        Press(frame, key);
         EXPECT_EQ(fired.count(), 1) << where << ": key of " << key.id << " did not reach the frame";
         EXPECT_EQ(ran.count(), enabled ? 1 : 0) << where << ": command " << key.id;
     }
@@ -201,7 +200,7 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
             ASSERT_NE(step, steps.end()) << "no text-mode step for " << key.id;
             step->second.prepare();
             Settle();
-            Press(key);
+            Press(frame, key);
             // A loaded machine may take a while over the clipboard's round trips to the server.
             EXPECT_TRUE(QTest::qWaitFor(step->second.done, 5000))
                 << "text mode: key of " << key.id << "; last box: " << testing_support::LastBox().text

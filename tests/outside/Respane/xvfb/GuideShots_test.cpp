@@ -104,8 +104,7 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
         ASSERT_TRUE(desktop_check::ShowHosted(frame));
         ASSERT_EQ(desktop_check::OpenProject(app, frame, Q(sbp)), 1);
         const auto shoot = [&](const char* file) {
-            desktop_check::Settle();
-            const QImage shot = frame.screen()->grabWindow(frame.winId()).toImage();
+            const QImage shot = desktop_check::GrabShowing(frame, file);
             ASSERT_FALSE(shot.isNull()) << file;
             const QString saved = QStringLiteral(SCREENSHOT_DIR "/") + QLatin1String(file);
             EXPECT_TRUE(shot.save(saved)) << file;

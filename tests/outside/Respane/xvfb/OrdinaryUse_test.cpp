@@ -39,11 +39,15 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sys/stat.h>
+
+// Last, for its macros; the file compiles alone (its DEFINES in CMakeLists.txt).
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 
@@ -100,7 +104,6 @@ protected:
         return frame;
     }
     bool Open(MainFrame& frame, const std::string& sbp) { return desktop_check::OpenProject(app, frame, Q(sbp)) == 1; }
-    static void Settle(int ms = 300) { desktop_check::Settle(ms); }
 
     static desktop_check::NamedApplication* app_;
     testing_support::TempDir root_;
@@ -116,27 +119,6 @@ QWidget* ResourcePage(MainFrame& frame) {
 }
 QWidget* WaveTablePage(MainFrame& frame) {
     return desktop_check::PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window"));
-}
-
-// The page area as the X server shows it against the shown page drawn on its own: where another
-// page shows through, the two differ. The share of pixels that differ; the screenshot is kept.
-double ShowThroughShare(MainFrame& frame, QWidget* shown, const char* name) {
-    const QRect rect(shown->mapTo(&frame, QPoint(0, 0)), shown->size());
-    const QImage screen = frame.screen()
-                              ->grabWindow(frame.winId(), rect.x(), rect.y(), rect.width(), rect.height())
-                              .toImage()
-                              .convertToFormat(QImage::Format_RGB32);
-    const QImage own = shown->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    frame.screen()->grabWindow(frame.winId()).save(QStringLiteral(SCREENSHOT_DIR "/") + name);
-    if (screen.size() != own.size() || screen.isNull()) return 1.0;
-    qint64 differ = 0;
-    for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x) {
-            const QColor a(screen.pixel(x, y)), b(own.pixel(x, y));
-            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24)
-                ++differ;
-        }
-    return static_cast<double>(differ) / (static_cast<double>(screen.width()) * screen.height());
 }
 
 int VisiblePages(MainFrame& frame) {
@@ -161,7 +143,6 @@ TEST_F(OrdinaryUse, OnlyTheSelectedPageShows) {
     QWidget* resources = ResourcePage(*frame);
     QWidget* table = WaveTablePage(*frame);
     ASSERT_TRUE(resources && table);
-    Settle();
 
     struct Step {
         const char* name;
@@ -178,15 +159,17 @@ TEST_F(OrdinaryUse, OnlyTheSelectedPageShows) {
         {"pages-wavetable-closed.png", [&] { frame->OnCommand(kCmdCloseProject); }, table},
         {"pages-resources-closed.png", [&] { frame->Tabs()->setCurrentIndex(0); }, resources},
     };
+    // The page area as the X server shows it against the shown page drawn on its own: where another
+    // page shows through, the two differ. The grab is awaited until it shows the page; a page that
+    // keeps showing through fails at the deadline. The screenshot is kept.
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act();
-        Settle();
-        frame->repaint();
-        Settle(100);
         EXPECT_TRUE(step.shown->isVisible());
         EXPECT_EQ(VisiblePages(*frame), 1);
-        EXPECT_LT(ShowThroughShare(*frame, step.shown, step.name), 0.02);
+        const QImage shot = desktop_check::GrabShowing(*frame, step.name, step.shown);
+        shot.save(QStringLiteral(SCREENSHOT_DIR "/") + step.name);
+        EXPECT_LT(desktop_check::DifferingShare(*frame, shot, *step.shown), desktop_check::kShownShare);
     }
 }
 
@@ -195,15 +178,13 @@ TEST_F(OrdinaryUse, ANewlyOpenedProjectsStatusStartsIdle) {
     const std::string other = respane_test::MakeProject(root_.path(), "Other", respane_test::kFive);
     auto frame = ShowFrame();
     ASSERT_TRUE(Open(*frame, built));
+    const auto idle = [&] { return frame->ProgressPane()->format() == QStringLiteral("Idle"); };
     testing_support::BuildInFrame(*frame);
-    Settle(400);
-    ASSERT_NE(frame->ProgressPane()->format(), QStringLiteral("Idle"));
+    ASSERT_TRUE(desktop_check::WaitFor([&] { return !idle(); }, "the build's status"));
     ASSERT_TRUE(Open(*frame, other));
-    Settle(400);
-    EXPECT_EQ(frame->ProgressPane()->format(), QStringLiteral("Idle"));
+    EXPECT_TRUE(desktop_check::WaitFor(idle, "the status Idle after another project opened"));
     frame->Projects().OnCommand(kCmdCloseProject);
-    Settle(400);
-    EXPECT_EQ(frame->ProgressPane()->format(), QStringLiteral("Idle"));
+    EXPECT_TRUE(desktop_check::WaitFor(idle, "the status Idle after Close Project"));
 }
 
 // The bundled example, laid out by its script for this workbench, opens without a byte written,
@@ -219,7 +200,12 @@ TEST_F(OrdinaryUse, TheBundledExampleOpensUnmodified) {
     const std::string sbpText = testing_support::ReadFileText(sbp), twpText = testing_support::ReadFileText(twp);
     auto frame = ShowFrame();
     ASSERT_TRUE(Open(*frame, sbp));
-    Settle(400);
+    // The open is over once the wave table is read and its tree whole: the page's tree takes input.
+    QWidget* table = WaveTablePage(*frame);
+    ASSERT_NE(table, nullptr);
+    auto* tree = table->findChild<QTreeWidget*>(QStringLiteral("1006"));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(desktop_check::WaitFor([&] { return tree->isEnabled(); }, "the wave table to be read"));
     EXPECT_EQ(testing_support::ReadFileText(sbp), sbpText);
     EXPECT_EQ(testing_support::ReadFileText(twp), twpText);
     const PaneModel& output = frame->Controller().OutputPane();
@@ -325,7 +311,6 @@ TEST_F(OrdinaryUse, TheResourcePagesAddEditFoundMarksAndUndo) {
     unexpectedBoxes_.stop();
     answer.start(20);
     EXPECT_FALSE(model->setData(model->index(2, 0), QStringLiteral("../sounds/extra/notes.txt")));
-    Settle(100);
     answer.stop();
     unexpectedBoxes_.start();
     EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("speech3_8k.wav"));
@@ -336,17 +321,15 @@ TEST_F(OrdinaryUse, TheResourcePagesAddEditFoundMarksAndUndo) {
     const fs::path clip = project / "sounds/speech3_8k.wav";
     fs::rename(clip, project / "speech3_8k.wav");
     const auto mark = [&](const char* wanted) {
-        QElapsedTimer clock;
-        clock.start();
-        while (model->index(2, 1).data().toString() != QLatin1String(wanted) && clock.elapsed() < 5000) Settle(50);
+        desktop_check::WaitFor([&] { return model->index(2, 1).data().toString() == QLatin1String(wanted); },
+                               std::string("the mark ") + wanted);
         return model->index(2, 1).data().toString().toStdString();
     };
     EXPECT_EQ(mark("missing"), "missing");
     fs::rename(project / "speech3_8k.wav", clip);
     EXPECT_EQ(mark("found"), "found");
     // ... and when the window comes back to the front.
-    frame->activateWindow();
-    Settle();
+    ASSERT_TRUE(desktop_check::MakeActive(frame.get()));
 
     // Remove, then Edit > Undo; Remove, then Ctrl+Z.
     view->selectRow(1);
@@ -362,17 +345,53 @@ TEST_F(OrdinaryUse, TheResourcePagesAddEditFoundMarksAndUndo) {
     QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("Remove")), Qt::LeftButton);
     ASSERT_EQ(model->rowCount(), 4);
     view->setFocus();
-    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(desktop_check::SendKey(view, Qt::Key_Z, Qt::ControlModifier));
     EXPECT_EQ(model->rowCount(), 5);
 }
 
-struct Window {
+struct TitledWindow {
     QString id;
     QString title;
 };
 
-std::vector<Window> WindowsTitled(const QString& text) {
-    std::vector<Window> found;
+// Whether the window `id` (as xwininfo writes it) is on screen (a program's hidden window is not).
+bool OnScreen(const QString& id) {
+    bool parsed = false;
+    const ::Window window = id.toULong(&parsed, 0);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    XWindowAttributes attributes{};
+    const bool viewable =
+        parsed && XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    XCloseDisplay(display);
+    return viewable;
+}
+
+// Asks the window `id` (as xwininfo writes it) to close, as a window manager's close button does.
+bool AskToClose(const QString& id) {
+    bool parsed = false;
+    const ::Window window = id.toULong(&parsed, 0);
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    if (!parsed) {
+        XCloseDisplay(display);
+        return false;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent;
+}
+
+std::vector<TitledWindow> WindowsTitled(const QString& text) {
+    std::vector<TitledWindow> found;
     const auto run = testing_support::RunProgram(XWININFO, {"-root", "-tree"});
     const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) \"(.*)\": \\("));
     for (const QString& row : Q(run.output).split(QLatin1Char('\n'))) {
@@ -410,18 +429,27 @@ TEST_F(OrdinaryUse, ASecondSoundbenchOnAnOpenProjectBringsTheFirstForward) {
     second.setProcessEnvironment(env);
     second.start(Q((bin_ / "soundbench").string()), {Q(sbp)});
     ASSERT_TRUE(second.waitForStarted(10000));
-    // The second says so in a box of its own and opens no editor of its own.
+    // The second says so in a box of its own and opens no editor of its own: once its box is
+    // closed, it ends, and only the first's editor is there.
     clock.restart();
-    bool said = false;
-    while (!said && clock.elapsed() < 30000 && second.state() == QProcess::Running) {
+    QString box;
+    while (box.isEmpty() && clock.elapsed() < 30000 && second.state() == QProcess::Running) {
         QThread::msleep(200);
-        for (const Window& window : WindowsTitled(QStringLiteral("soundbench"))) said |= !window.title.contains(title);
+        for (const TitledWindow& window : WindowsTitled(QStringLiteral("soundbench")))
+            if (!window.title.contains(title) && OnScreen(window.id)) box = window.id;
     }
-    QThread::msleep(1000);
-    EXPECT_TRUE(said);
+    EXPECT_FALSE(box.isEmpty()) << "the second program showed no box";
+    if (!box.isEmpty()) {
+        EXPECT_TRUE(AskToClose(box));
+    }
+    EXPECT_TRUE(second.waitForFinished(30000)) << "the second program did not end once its box was closed";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(WindowsTitled(title).size(), 1u);
-    second.kill();
-    second.waitForFinished(5000);
+    if (second.state() != QProcess::NotRunning) {
+        second.kill();
+        second.waitForFinished(5000);
+    }
     first.kill();
     first.waitForFinished(5000);
 }

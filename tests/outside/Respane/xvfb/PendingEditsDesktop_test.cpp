@@ -86,6 +86,13 @@ struct S_Editor {
     std::function<bool(class PendingEditsDesktop&)> onDisk;
 };
 
+// Lets the window take `ms` of deferred work (the pages' turns after an open, a tab switch, a
+// build's end), then the events left.
+void Settle(int ms) {
+    QTest::qWait(ms);
+    QApplication::processEvents();
+}
+
 class PendingEditsDesktop : public testing::Test {
 public:
     static void SetUpTestSuite() {
@@ -127,7 +134,7 @@ public:
         // The keys the opening filled in are saved: the check starts with nothing unsaved.
         frame->OnCommand(kCmdSaveProject);
         frame->activateWindow();
-        desktop_check::Settle(100);
+        Settle(100);
         return QTest::qWaitForWindowActive(frame.get(), 15000);
     }
     fs::path Twp() const { return folder_ / "AudioRes/AudioRes.twp"; }
@@ -140,7 +147,7 @@ public:
     void ShowTab(int tab) {
         QTabBar* tabs = frame->Tabs();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
-        desktop_check::Settle(100);
+        Settle(100);
     }
     // The wave-table page's widgets by their names (the page's class is the plug-in's own).
     QWidget* WaveTablePage() {
@@ -157,14 +164,14 @@ public:
         QTreeWidget* tree = item->treeWidget();
         for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
         tree->scrollToItem(item);
-        desktop_check::Settle(50);  // the expanded rows laid out
+        Settle(50);  // the expanded rows laid out
         // On the label: the tree takes a click on an item's text, after its icon.
         const QRect row = tree->visualItemRect(item);
         const int icon = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
         const QPoint label(row.left() + icon + tree->fontMetrics().horizontalAdvance(item->text(0)) / 2,
                            row.center().y());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, label);
-        desktop_check::Settle(100);
+        Settle(100);
     }
 
     // Res1's Boost cell: selected, F2, the text replaced by `typed`, no Return.
@@ -175,11 +182,11 @@ public:
         const QModelIndex cell = view->model()->index(1, respane::kColBoost);
         view->setCurrentIndex(cell);
         view->setFocus();
-        QTest::keyClick(view, Qt::Key_F2);
+        if (!desktop_check::SendKey(view, Qt::Key_F2)) return nullptr;
         auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
         if (editor == nullptr) return nullptr;
         editor->selectAll();
-        QTest::keyClicks(editor, typed);
+        if (!desktop_check::SendText(editor, typed)) return nullptr;
         return editor;
     }
     QLineEdit* TypeRelease() {
@@ -204,7 +211,7 @@ public:
         auto* editor = grid->viewport()->findChild<QLineEdit*>();
         if (editor == nullptr) return nullptr;
         editor->selectAll();
-        QTest::keyClicks(editor, QStringLiteral("1.25"));
+        if (!desktop_check::SendText(editor, QStringLiteral("1.25"))) return nullptr;
         return editor;
     }
     QLineEdit* TypeSearchFolder() {
@@ -221,7 +228,7 @@ public:
         // The designer's other folder of the same recordings: the table's samples are found there too.
         fs::copy(folder_ / "sounds", folder_ / "voices");
         editor->selectAll();
-        QTest::keyClicks(editor, Q((folder_ / "voices").string()));
+        if (!desktop_check::SendText(editor, Q((folder_ / "voices").string()))) return nullptr;
         return editor;
     }
 
@@ -235,11 +242,9 @@ public:
 };
 desktop_check::NamedApplication* PendingEditsDesktop::app_ = nullptr;
 
-// Sends a key to the widget with the focus, as the keyboard does.
-void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    QTest::keyClick(focus, key, modifiers);
+// Sends a key to the widget with the focus in the frame's window, as the keyboard does.
+void PressKey(MainFrame& frame, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    ASSERT_TRUE(desktop_check::SendKeyToFocus(&frame, key, modifiers));
 }
 
 // How each command of the check table is given, and whether it leaves the window and the project.
@@ -252,8 +257,8 @@ struct S_Command {
 };
 
 const S_Command kCommands[] = {
-    {"Ctrl+S", [](PendingEditsDesktop&, MainFrame&, int) { PressKey(Qt::Key_S, Qt::ControlModifier); }, false, false,
-     true},
+    {"Ctrl+S", [](PendingEditsDesktop&, MainFrame& frame, int) { PressKey(frame, Qt::Key_S, Qt::ControlModifier); },
+     false, false, true},
     {"Build",
      [](PendingEditsDesktop&, MainFrame& frame, int) {
          QTest::mouseClick(frame.ToolBar()->widgetForAction(frame.Action(BuildSession::kCmdBuild)), Qt::LeftButton);
@@ -302,12 +307,12 @@ TEST_F(PendingEditsDesktop, ATypedValueIsTakenByEveryCommand) {
             ASSERT_NE(editor.open(*this), nullptr) << "the editor did not open";
             BoxAnswerer boxes;
             command.run(*this, *frame, editor.tab);
-            desktop_check::Settle(200);
+            Settle(200);
             if (!command.savesFirst) {
                 EXPECT_TRUE(Starred()) << "the value is in the table, not yet saved";
                 EXPECT_FALSE(editor.onDisk(*this));
-                PressKey(Qt::Key_S, Qt::ControlModifier);
-                desktop_check::Settle(200);
+                PressKey(*frame, Qt::Key_S, Qt::ControlModifier);
+                Settle(200);
             }
             EXPECT_TRUE(editor.onDisk(*this)) << boxes.texts.join(" | ").toStdString();
             EXPECT_FALSE(Starred()) << frame->windowTitle().toStdString();
@@ -333,7 +338,7 @@ TEST_F(PendingEditsDesktop, ARefusedValueStopsTheCommand) {
         ASSERT_NE(editor, nullptr) << "the editor did not open";
         BoxAnswerer boxes;
         command.run(*this, *frame, kResourcesTab);
-        desktop_check::Settle(200);
+        Settle(200);
         ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" | ").toStdString();
         EXPECT_TRUE(boxes.texts[0].contains("the volume boost must be a number of dB")) << boxes.texts[0].toStdString();
         EXPECT_EQ(ReadFileText(Twp().string()), twp);
@@ -346,7 +351,7 @@ TEST_F(PendingEditsDesktop, ARefusedValueStopsTheCommand) {
         ASSERT_NE(open, nullptr) << "the editor was closed";
         EXPECT_EQ(open->text(), "loud");
         // Escape drops the text: the next case starts from a closed editor.
-        QTest::keyClick(open, Qt::Key_Escape);
+        ASSERT_TRUE(desktop_check::SendKey(open, Qt::Key_Escape));
     }
 }
 

@@ -41,6 +41,9 @@
 #include <memory>
 #include <vector>
 
+// Last, for its macros; the file compiles alone (DEFINES in CMakeLists.txt).
+#include <X11/Xlib.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -94,7 +97,7 @@ private:
 std::function<void(QMessageBox*)> Click(QMessageBox::StandardButton button) {
     return [button](QMessageBox* box) { box->button(button)->click(); };
 }
-void PressEscape(QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }
+void PressEscape(QMessageBox* box) { desktop_check::SendKey(box, Qt::Key_Escape); }
 void CloseBox(QMessageBox* box) { box->close(); }  // what the title bar's x asks of the window
 
 class QuestionsDesktop : public testing::Test {
@@ -139,6 +142,21 @@ protected:
         return rows;
     }
     fs::path Json() const { return folder_ / "QxTemplateIDT.json"; }
+    // Once the boxes of a command closed: the frame has the X server's keyboard focus again, which
+    // no window manager gives it back here. False (the check failed, saying so) when it never does.
+    bool FrameHasTheKeyboardAgain() {
+        return desktop_check::WaitFor([&] { return XFocus() == frame->winId(); },
+                                      "the frame to have the keyboard again after its boxes closed");
+    }
+    // The window the X server gives the keys to (0 for none).
+    static WId XFocus() {
+        static Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr) return 0;
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus;
+    }
 
     QTableView* Resources() { return respane_test::ResourceTable(*frame); }
     // Removes the second resource on the Resources page.
@@ -211,9 +229,10 @@ TEST_F(QuestionsDesktop, APageChangedOnDiskIsAskedAboutInTheFramesBox) {
 
         if (!c.boxShown) InstallQtMessageBoxes(nullptr);
         BoxAnswerer boxes(c.answer);
+        ASSERT_TRUE(desktop_check::MakeActive(frame.get()));
         frame->OnCommand(kCmdSaveProject);
-        desktop_check::Settle(100);
         if (!c.boxShown) InstallQtMessageBoxes(frame.get());
+        EXPECT_TRUE(FrameHasTheKeyboardAgain());
 
         if (c.boxShown) {
             // Kept files end the save at once: the page after it is not asked, nothing forces it.
@@ -287,13 +306,11 @@ TEST_F(QuestionsDesktop, ACancelledSaveAsksEveryQuestionAgain) {
         return what;
     };
     const QStringList all{"The project", "The resource list", "The wave table"};
-    frame->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), 15000));
 
     {
         BoxAnswerer boxes(InTurn({Click(QMessageBox::No), Click(QMessageBox::No), PressEscape}));
         ASSERT_TRUE(desktop_check::SendKey(frame.get(), Qt::Key_S, Qt::ControlModifier));
-        desktop_check::Settle(100);
+        EXPECT_TRUE(FrameHasTheKeyboardAgain());
         EXPECT_EQ(questions(boxes.texts), all) << boxes.texts.join(" | ").toStdString();
     }
     EXPECT_EQ(ReadFileText(sbp_), sbp);
@@ -312,7 +329,6 @@ TEST_F(QuestionsDesktop, ACancelledSaveAsksEveryQuestionAgain) {
     {
         BoxAnswerer boxes(Click(QMessageBox::No));
         ASSERT_TRUE(desktop_check::SendKey(frame.get(), Qt::Key_S, Qt::ControlModifier));
-        desktop_check::Settle(100);
         EXPECT_EQ(questions(boxes.texts), all) << "every question again: " << boxes.texts.join(" | ").toStdString();
     }
     EXPECT_NE(ReadFileText(sbp_).find("Device=KV3310"), std::string::npos) << ReadFileText(sbp_);
@@ -359,8 +375,9 @@ TEST_F(QuestionsDesktop, CancelOnAPagesQuestionWritesNoFile) {
     for (const auto& a : answers) {
         SCOPED_TRACE(a.name);
         BoxAnswerer boxes(a.answer);
+        ASSERT_TRUE(desktop_check::MakeActive(frame.get()));
         frame->OnCommand(kCmdSaveProject);
-        desktop_check::Settle(100);
+        EXPECT_TRUE(FrameHasTheKeyboardAgain());
         ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" | ").toStdString() << "\noutput pane:\n" << OutputRows();
         EXPECT_TRUE(boxes.texts[0].startsWith("The resource list in ")) << boxes.texts[0].toStdString();
         EXPECT_TRUE(Digests(folder_) == before) << "a project file was written\n" << ReadFileText(Twp().string());
@@ -390,8 +407,9 @@ TEST_F(QuestionsDesktop, EscapeAndTheBoxsCloseButtonPutTheCloseQuestionOff) {
         for (const auto& a : answers) {
             SCOPED_TRACE(std::string(command.name) + " answered by " + a.name);
             BoxAnswerer boxes(a.answer);
+            ASSERT_TRUE(desktop_check::MakeActive(frame.get()));
             command.run();
-            desktop_check::Settle(100);
+            EXPECT_TRUE(FrameHasTheKeyboardAgain());
             ASSERT_EQ(boxes.texts.size(), 1);
             EXPECT_EQ(boxes.texts[0], "Do you want to save all modifications to the current project?");
             EXPECT_TRUE(frame->isVisible());

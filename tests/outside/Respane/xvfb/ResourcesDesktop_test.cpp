@@ -95,10 +95,8 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
         for (const QString& result : results)
             EXPECT_TRUE(result.contains(".lp8, ")) << result.toStdString() << "\n" << twp;
         table->selectRow(0);
-        QTest::qWait(300);
-        QApplication::processEvents();
 
-        const QImage shot = frame.screen()->grabWindow(frame.winId()).toImage();
+        const QImage shot = desktop_check::GrabShowing(frame, "the page with its first row selected");
         ASSERT_FALSE(shot.isNull());
         fs::create_directories(SCREENSHOT_DIR);
         EXPECT_TRUE(shot.save(QStringLiteral(SCREENSHOT_DIR "/respane-resources-page.png")));
@@ -107,8 +105,8 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
         // screenshot shows them and the Loop and EQ boxes).
         constexpr int kBlackStyle = 216;
         frame.OnApplicationLook(kBlackStyle);
-        QTest::qWait(300);
-        QApplication::processEvents();
+        desktop_check::WaitFor([&] { return table->palette().color(QPalette::Base).lightness() < 128; },
+                               "the black look on the table");
         const QColor base = table->palette().color(QPalette::Base);
         EXPECT_LT(base.lightness(), 128);
         for (int row = 0; row < table->model()->rowCount(); ++row) {
@@ -117,7 +115,7 @@ TEST(ResourcesDesktop, TwoWavsAddedThroughThePageAreBuilt) {
                 EXPECT_GE(ContrastRatio(ink, base), kReadableContrast) << row << " " << column;
             }
         }
-        const QImage dark = frame.screen()->grabWindow(frame.winId()).toImage();
+        const QImage dark = desktop_check::GrabShowing(frame, "the page in the black look");
         ASSERT_FALSE(dark.isNull());
         EXPECT_TRUE(dark.save(QStringLiteral(SCREENSHOT_DIR "/respane-resources-page-dark.png")));
         frame.OnApplicationLook(kCmdLookDefault);
@@ -166,7 +164,7 @@ TEST(ResourcesDesktop, ARowUndoneAfterARebuildShowsWhatIsOnDisk) {
     EXPECT_EQ(result(0).find(", unchanged"), std::string::npos) << result(0);
 
     view->setFocus();
-    QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(desktop_check::SendKey(view, Qt::Key_Z, Qt::ControlModifier));
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_EQ(result(1), "");
     EXPECT_NE(result(0).find("Audio_SPEECH1_8K.lp8, "), std::string::npos) << result(0);

@@ -85,6 +85,36 @@ std::vector<int32_t> FoundWhere(int count, int remainder) {
 
 constexpr int kCount = 600;
 
+// Counts the calls delivered to plain objects (a page's inbox, where its table read's worker
+// posts the table) while it lives: the proof that a dropped read's delivery came and went.
+class Deliveries : public QObject {
+public:
+    Deliveries() { QCoreApplication::instance()->installEventFilter(this); }
+    ~Deliveries() override { QCoreApplication::instance()->removeEventFilter(this); }
+    // Turns the event loop until `count` deliveries have been handled; false when they have not
+    // within 10 s.
+    bool Handled(int count) {
+        return QTest::qWaitFor([&] { return count_ >= count; }, 10000);
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall && receiver->metaObject() == &QObject::staticMetaObject) ++count_;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
+
+// Turns the event loop until what was posted before has been delivered (a marker posted last has).
+bool DeliverPosted() {
+    bool delivered = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { delivered = true; }, Qt::QueuedConnection);
+    return QTest::qWaitFor([&] { return delivered; }, 10000);
+}
+
 struct BackgroundLoad : ::testing::Test, wavetable_test::PageFixture {
     BackgroundLoad() { page->Project().Setup().backgroundBytes = 1; }
     bool Loaded() {
@@ -141,10 +171,11 @@ TEST_F(BackgroundLoad, ASaveOrAQuestionDuringTheReadTakesTheTableFirst) {
 // A close or another open during the read drops it: nothing of it reaches the page, and the
 // file stays as it was.
 TEST_F(BackgroundLoad, ACloseOrAnotherOpenDuringTheReadDropsIt) {
+    Deliveries deliveries;
     ASSERT_EQ(page->OpenProject(project.sbp), 1);
     ASSERT_EQ(page->ResetAll(), 1);
     EXPECT_FALSE(page->Project().Loading());
-    QTest::qWait(200);
+    ASSERT_TRUE(deliveries.Handled(1)) << "the dropped read's delivery never came";
     EXPECT_TRUE(page->Database().instruments.empty());
     EXPECT_EQ(page->Tree()->GroupItem(wavetable::kTreeInstruments)->childCount(), 0);
     EXPECT_EQ(page->IsModified(), 0);
@@ -163,7 +194,7 @@ TEST_F(BackgroundLoad, ACloseOrAnotherOpenDuringTheReadDropsIt) {
     page->Project().Setup().backgroundBytes = 0;
     ASSERT_EQ(page->OpenProject(QString::fromStdString(second.file("Game.sbp"))), 1);
     EXPECT_FALSE(page->Project().Loading());
-    QTest::qWait(200);
+    ASSERT_TRUE(deliveries.Handled(2)) << "the dropped read's delivery never came";
     ASSERT_EQ(page->Database().instruments.size(), 1u);
     EXPECT_EQ(page->Database().instruments[0].index, 2);
 }
@@ -239,7 +270,7 @@ TEST_F(BackgroundLoad, ATreeBuiltInPiecesIsWholeOnceAndARebuildDropsTheRest) {
     tree.BuildTreeInPieces(whole, [&] { ++built; });
     page->Database().instruments.resize(3);
     tree.BuildTree();
-    QTest::qWait(100);
+    ASSERT_TRUE(DeliverPosted()) << "the dropped piece never came";
     EXPECT_EQ(built, 2);
     EXPECT_EQ(tree.GroupItem(wavetable::kTreeInstruments)->childCount(), 3);
 }

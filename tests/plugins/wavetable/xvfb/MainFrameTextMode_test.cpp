@@ -1,6 +1,6 @@
 // The workbench's main frame on a real X server (xvfb-session.sh) with the real wave-table plug-in:
 // a project whose table holds instruments and drums is opened, "Text Mode" pressed on the page, and
-// the frame grabbed from the X server. The editor area must show line numbers (digits in the
+// the frame grabbed from the X server until it shows them. The editor area must show line numbers (digits in the
 // margin) and the block keywords' red; in the black look it turns dark; Close Project leaves
 // nothing of the project on the page. The screenshots are kept
 // in build-test/screenshots/.
@@ -91,8 +91,6 @@ TEST(MainFrameTextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
         auto* editor = page->findChild<QWidget*>(QStringLiteral("Editor"));
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(editor->isVisible()) << OutputRows(frame);
-        QTest::qWait(300);
-        QApplication::processEvents();
 
         // The block keywords (DEFROOT, DEFDRUM) in red, and the line numbers.
         QRect pixels;
@@ -105,21 +103,24 @@ TEST(MainFrameTextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
         // The black look: the editor's page turns dark with the frame, its text light.
         constexpr int kBlackStyle = 216;
         frame.OnApplicationLook(kBlackStyle);
-        QTest::qWait(300);
-        QApplication::processEvents();
-        const QImage dark = frame.screen()->grabWindow(frame.winId()).toImage();
+        int darkPixels = 0, lightText = 0;
+        const QImage dark = desktop_check::GrabUntil(
+            frame,
+            [&](const QImage& shot) {
+                darkPixels = CountPixels(shot, pixels, [](QColor c) { return c.lightness() < 70; });
+                lightText = CountPixels(shot, pixels, [](QColor c) { return c.lightness() > 180; });
+                return darkPixels > pixels.width() * pixels.height() * 3 / 4 && lightText > 50;
+            },
+            "the editor in the black look");
         ASSERT_FALSE(dark.isNull());
         EXPECT_TRUE(dark.save(QStringLiteral(SCREENSHOT_DIR "/wavetable-mainframe-text-mode-dark.png")));
-        const int darkPixels = CountPixels(dark, pixels, [](QColor c) { return c.lightness() < 70; });
         EXPECT_GT(darkPixels, pixels.width() * pixels.height() * 3 / 4);
-        const int lightText = CountPixels(dark, pixels, [](QColor c) { return c.lightness() > 180; });
         EXPECT_GT(lightText, 50);
 
         // Close Project in text mode (its changes not saved): nothing of the closed project stays on the page.
         testing_support::boxAnswers = {platform::IDNO};
         frame.Projects().OnCommand(kCmdCloseProject);
-        QTest::qWait(300);
-        QApplication::processEvents();
+        desktop_check::WaitFor([&] { return !editor->isVisible(); }, "the editor to close with the project");
         EXPECT_FALSE(editor->isVisible()) << OutputRows(frame);
         const QStringList closed = TreeTexts(frame.PageArea());
         EXPECT_FALSE(closed.contains("INS0") || closed.contains("DRUM36")) << closed.join(' ').toStdString();

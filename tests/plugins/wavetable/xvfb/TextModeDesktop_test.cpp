@@ -1,5 +1,5 @@
 // The wave-table page on a real X server (xvfb-session.sh): a table with instruments and drums,
-// "Text Mode" pressed, the window grabbed from the X server. The editor area must show line
+// "Text Mode" pressed, the window grabbed from the X server until it shows the editor. The editor area must show line
 // numbers (digits in the margin) and the block keywords' red. The screenshot is kept in
 // build-test/screenshots/.
 #include "plugins/wavetable/gui/MainDlg.h"
@@ -62,8 +62,6 @@ TEST(TextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
     ASSERT_EQ(page->Mode(), 1);
     CIDTSourceEditor* editor = page->Editor();
     ASSERT_TRUE(editor->isVisible());
-    QTest::qWait(300);
-    QApplication::processEvents();
 
     // The block keywords (DEFROOT, DEFDRUM) in red, and the line numbers.
     testing_support::CheckTextModeShot(frame, *editor, "wavetable-text-mode.png");
