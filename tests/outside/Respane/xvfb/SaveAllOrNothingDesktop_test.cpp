@@ -22,6 +22,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -364,6 +366,14 @@ TEST_F(SaveAllOrNothingDesktop, AnEnforcedSaveNamesTheFilesItWrote) {
     }
 }
 
+// Runs what the refusal left posted (a close, a deferred deletion), so an editor that was to
+// close has closed before the check looks at it.
+void DrainEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
 // A value the wave table refuses, typed and not confirmed: the Text Mode switch, Ctrl+S and Return
 // each stop at it with the reason in the Output, and its editor stays open with what was typed.
 TEST_F(SaveAllOrNothingDesktop, ARefusedValueStaysInItsOpenEditor) {
@@ -399,7 +409,7 @@ TEST_F(SaveAllOrNothingDesktop, ARefusedValueStaysInItsOpenEditor) {
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return OutputRows(*frame).find("The value range is") != std::string::npos; }, kDeadlineMs))
                 << OutputRows(*frame);
-            desktop_check::Settle(100);
+            DrainEvents();
             ASSERT_FALSE(guard.isNull()) << "the editor was closed";
             EXPECT_TRUE(guard->isVisible()) << "the editor was closed";
             EXPECT_EQ(guard->text(), editor.typed);
@@ -482,7 +492,7 @@ TEST_F(SaveAllOrNothingDesktop, AMissingSearchFolderIsRefusedAtCommit) {
         },
         kDeadlineMs))
         << OutputRows(*frame);
-    desktop_check::Settle(100);
+    DrainEvents();
     EXPECT_TRUE(editor->isVisible()) << "the field was closed";
     EXPECT_EQ(editor->text(), missing);
     EXPECT_TRUE(FilesUnder(folder_) == before) << "a file was written";
