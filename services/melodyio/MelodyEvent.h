@@ -14,7 +14,7 @@ inline bool HasPayloadStatus(uint8_t status) { return status == 0xF0 || status =
 
 class C_MelodyEventList;
 
-class C_MelodyEvent : public C_CUItem, public I_MelodyEvent {
+class C_MelodyEvent final : public C_CUItem, public I_MelodyEvent {
 public:
     // False when the record cannot be an event: no record, or a SysEx or meta record whose length
     // has no payload behind it.

@@ -91,6 +91,8 @@ public:
     // The number of events whose time is <= t: the index after every event at or before t, so
     // events of equal time stay in the order they were added. The list is kept in time order.
     int FindTimeSlot(uint32_t t) const {
+        // A file's events come in time order: each goes after the last.
+        if (m_items.empty() || m_items.back()->GetTime() <= t) return static_cast<int>(m_items.size());
         size_t lo = 0, hi = m_items.size();
         while (lo < hi) {
             const size_t mid = lo + (hi - lo) / 2;
