@@ -219,7 +219,7 @@ TEST(MelodyRoad, IntermediatesNeverWriteOverTheUsersFiles) {
 
 // A format-9 job end to end: the output is the u16 2048 and the stand-in's melody data, the
 // "Result:" line carries 2048, and no intermediate file stays. A file the filter refuses fails with the IMF line and
-// its reason, and still reports 2048.
+// its reason, and still reports 2048; the batch counts it failed.
 TEST(MelodyRoad, Format9EndToEnd) {
     TempDir dir;
     const std::string tune = dir.file("tune.mid");
@@ -235,7 +235,9 @@ TEST(MelodyRoad, Format9EndToEnd) {
     testing_support::WriteFileText(
         job, StyledDocumentText(JobDocument(dir.file("game.twp"), {{tune, 9}, {bad, 9}, {cut, 9}})));
     const RunResult run = RunProgram(testing_support::BinDir() + "/resforge-feed", {job});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The two refused files are failed jobs, for all their format-9 results.
+    ASSERT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("resforge-feed: 2 jobs failed\n"), std::string::npos) << run.output;
     EXPECT_EQ(LinesStartingWith(run.output, "Error:"),
               (std::vector<std::string>{"Error: Convert bad.mid to IMF format Fail!!!",
                                         "Error: bad.mid: not a Standard MIDI File: the melody format takes MIDI files",
