@@ -1,30 +1,35 @@
 #include "MelodyEvent.h"
 
+#include <algorithm>
+#include <cstring>
 #include <exception>
 
-std::unique_ptr<C_MelodyEvent> C_MelodyEvent::FromRecord(const MidiEventRecord* record) {
-    if (!record) return nullptr;
-    const bool hasPayload = HasPayloadStatus(record->status) && record->length != 0;
-    if (hasPayload && !record->payload) return nullptr;
-    std::unique_ptr<C_MelodyEvent> event(new C_MelodyEvent);
-    event->time_ = record->time;
-    event->delta_ = record->delta;
-    event->bytes_[0] = record->status;
-    event->bytes_[1] = record->data1;
-    event->bytes_[2] = record->data2;
-    event->bytes_[3] = record->spare;
-    event->length_ = record->length;
-    if (hasPayload) event->payload_.assign(record->payload, record->payload + record->length);
-    return event;
+bool C_MelodyEvent::Copyable(const MidiEventRecord* record) {
+    return record && !(HasPayloadStatus(record->status) && record->length != 0 && !record->payload);
+}
+
+C_MelodyEvent::C_MelodyEvent(const MidiEventRecord& record)
+    : time_(record.time),
+      delta_(record.delta),
+      bytes_{record.status, record.data1, record.data2, record.spare},
+      length_(record.length) {
+    if (HasPayloadStatus(record.status) && record.length != 0) {
+        payload_.reset(new uint8_t[record.length]);
+        std::memcpy(payload_.get(), record.payload, record.length);
+    }
 }
 
 void C_MelodyEvent::SetLength(uint32_t length) {
-    if (HasPayloadStatus(bytes_[0])) {
+    if (HasPayloadStatus(bytes_[0]) && length != length_) {
+        // The bytes kept, those added zero; no length, no payload.
+        std::unique_ptr<uint8_t[]> payload;
         try {
-            payload_.resize(length);
+            if (length) payload.reset(new uint8_t[length]());
         } catch (const std::exception&) {
             return;  // out of memory: the event stays as it was
         }
+        if (payload_ && payload) std::memcpy(payload.get(), payload_.get(), std::min(length, length_));
+        payload_ = std::move(payload);
     }
     length_ = length;
 }

@@ -1,15 +1,19 @@
-// The track and event lists of the melody model: the library's owning item lists with the two
-// operations the model adds, moving an item to another index and finding an event's time slot.
+// The track and event lists of the melody model: the library's item lists with the operations the
+// model adds: moving an item to another index, and for events finding an event's time slot and
+// keeping the events in blocks of the list's own rather than one allocation each.
 #pragma once
 
 #include "MelodyEvent.h"
 #include "common/CUList.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-template <class T, class I>
-class C_MelodyItemList : public C_CUCustomList<I_CUList<I>, T, I, 1> {
-    using Base = C_CUCustomList<I_CUList<I>, T, I, 1>;
+template <class T, class I, int Owns = 1>
+class C_MelodyItemList : public C_CUCustomList<I_CUList<I>, T, I, Owns> {
+    using Base = C_CUCustomList<I_CUList<I>, T, I, Owns>;
 
 public:
     // Takes the item at from out and puts it at index to; the item keeps its id and the cursor
@@ -30,26 +34,6 @@ public:
         return -1;
     }
 
-    // Keeps the items keep(item) answers true for, in their order and with their ids, and takes
-    // out the others (deleted, their ids back to the generator), all in one pass. The cursor
-    // keeps its index as RemoveAt leaves it. The number of items taken out.
-    template <class Keep>
-    int KeepOnly(Keep keep) {
-        size_t kept = 0;
-        for (T* item : this->m_items) {
-            if (keep(item)) {
-                this->m_items[kept++] = item;
-                continue;
-            }
-            this->m_idGen.ReleaseID(Base::AsItem(item)->id);
-            delete item;
-        }
-        const int removed = static_cast<int>(this->m_items.size() - kept);
-        this->m_items.resize(kept);
-        if (this->m_cursor >= this->GetCount()) this->MoveLast();
-        return removed;
-    }
-
     // Puts the item at index (appends when index equals the count) and gives it the next id.
     // 1, or 0 when the index is outside 0 .. count.
     int PlaceAt(int index, T* item) {
@@ -62,11 +46,53 @@ class C_MelodyTrack;
 
 using C_MelodyTrackList = C_MelodyItemList<C_MelodyTrack, I_MelodyTrack>;
 
-class C_MelodyEventList : public C_MelodyItemList<C_MelodyEvent, I_MelodyEvent> {
+// The events of one track. The list makes its events (Make) and ends them (Discard, RemoveAll,
+// KeepOnly, and when it goes); their storage is a few blocks the list holds until it goes, and
+// the slot of an event ended is the next one made.
+class C_MelodyEventList : public C_MelodyItemList<C_MelodyEvent, I_MelodyEvent, 0> {
+    using Base = C_MelodyItemList<C_MelodyEvent, I_MelodyEvent, 0>;
+
 public:
+    C_MelodyEventList() = default;
+    ~C_MelodyEventList() override { RemoveAll(); }
+
+    // A copy of the record in the list's storage, not yet in the list (PlaceAt puts it there,
+    // Discard ends it); null when the record cannot be an event. Throws std::bad_alloc when
+    // memory runs out.
+    C_MelodyEvent* Make(const MidiEventRecord* record);
+    // Ends an event Make gave that is not in the list (RemoveAt takes one out).
+    void Discard(C_MelodyEvent* event);
+    // Room in the list for that many events, so the next ones added do not move it. Throws
+    // std::bad_alloc when memory runs out.
+    void Reserve(size_t count) { m_items.reserve(count); }
+    // Ends every event, then empties the list as the library's lists do (ids from 1 again).
+    void RemoveAll();
+
+    // Keeps the events keep(event) answers true for, in their order and with their ids, and ends
+    // the others (their ids back to the generator), all in one pass. The cursor keeps its index
+    // as RemoveAt leaves it. The number of events taken out.
+    template <class Keep>
+    int KeepOnly(Keep keep) {
+        size_t kept = 0;
+        for (C_MelodyEvent* event : m_items) {
+            if (keep(event)) {
+                m_items[kept++] = event;
+                continue;
+            }
+            m_idGen.ReleaseID(event->id);
+            Discard(event);
+        }
+        const int removed = static_cast<int>(m_items.size() - kept);
+        m_items.resize(kept);
+        if (m_cursor >= GetCount()) MoveLast();
+        return removed;
+    }
+
     // The number of events whose time is <= t: the index after every event at or before t, so
     // events of equal time stay in the order they were added. The list is kept in time order.
     int FindTimeSlot(uint32_t t) const {
+        // A file's events come in time order: each goes after the last.
+        if (m_items.empty() || m_items.back()->GetTime() <= t) return static_cast<int>(m_items.size());
         size_t lo = 0, hi = m_items.size();
         while (lo < hi) {
             const size_t mid = lo + (hi - lo) / 2;
@@ -75,4 +101,25 @@ public:
         }
         return static_cast<int>(lo);
     }
+
+private:
+    // Raw room for one event: an event's storage while it lives, the link to the next free slot
+    // once it has ended.
+    union U_Slot {
+        U_Slot() {}
+        ~U_Slot() {}
+        C_MelodyEvent event;
+        U_Slot* nextFree;
+    };
+    struct S_Block {
+        std::unique_ptr<U_Slot[]> slots;
+        size_t size;
+    };
+    U_Slot* TakeSlot();
+    void AddBlock(size_t size);
+
+    std::vector<S_Block> blocks_;
+    size_t used_ = 0;              // slots of the last block handed out so far
+    size_t capacity_ = 0;          // slots of every block
+    U_Slot* freeSlots_ = nullptr;  // slots of ended events, the last ended first
 };

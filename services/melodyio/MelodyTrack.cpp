@@ -39,14 +39,20 @@ C_MelodyTrack::~C_MelodyTrack() {
 
 int C_MelodyTrack::PlaceEvent(const MidiEventRecord* record, int index) {
     if (index < 0 || index > events_->GetCount()) return -1;
+    C_MelodyEvent* event = nullptr;
     try {
-        std::unique_ptr<C_MelodyEvent> event = C_MelodyEvent::FromRecord(record);
-        if (!event || !events_->PlaceAt(index, event.get())) return -1;
-        TimeAround(index);
-        return event.release()->GetID();
+        event = events_->Make(record);
+        if (!event) return -1;
+        if (!events_->PlaceAt(index, event)) {
+            events_->Discard(event);
+            return -1;
+        }
     } catch (const std::exception&) {
+        events_->Discard(event);
         return -1;
     }
+    TimeAround(index);
+    return event->GetID();
 }
 
 int C_MelodyTrack::AddEvent(const MidiEventRecord* record) {
@@ -90,7 +96,7 @@ int C_MelodyTrack::RemoveEventAt(int index) {
     BridgeGap(index);
     C_MelodyEvent* event = events_->RemoveAt(index);
     if (!event) return 0;
-    delete event;
+    events_->Discard(event);
     return 1;
 }
 

@@ -229,8 +229,14 @@ bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
     uint32_t latestEnd = 0;
 
     for (size_t t = 0; t < reader.TrackCount(); ++t) {
-        I_MelodyTrack* track = nullptr;
-        if (keepEvents && !(track = model.AddTrack())) return reader.Reason().Tell("Out of memory during malloc call");
+        C_MelodyTrack* track = nullptr;
+        if (keepEvents && !(track = static_cast<C_MelodyTrack*>(model.AddTrack())))
+            return reader.Reason().Tell("Out of memory during malloc call");
+        // The track's list is made as large as its chunk can need at once, not grown and copied
+        // event by event; without the room the events still go in as they come.
+        try {
+            if (track) track->Events().Reserve(reader.MostEventsLeft(t));
+        } catch (const std::exception&) {}
         while (!reader.Track(t).ended) {
             if (!reader.ReadEvent(t)) return false;
             const MidiEventRecord& ev = reader.Current();

@@ -46,6 +46,10 @@ public:
     // or truncated data, or for a track index that does not exist.
     bool ReadEvent(size_t track);
 
+    // The most events the rest of a track can hold (each but the last is at least a byte and the
+    // delta after it): room for that many never has to grow.
+    size_t MostEventsLeft(size_t track) const { return tracks_[track].ended ? 0 : (Left(tracks_[track]) + 1) / 2; }
+
     const MidiEventRecord& Current() const { return event_; }
     const S_TrackReader& Track(size_t index) const { return tracks_[index]; }
     size_t TrackCount() const { return tracks_.size(); }

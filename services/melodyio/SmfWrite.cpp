@@ -44,20 +44,21 @@ bool PutEvent(std::vector<uint8_t>& out, I_MelodyEvent& ev, uint8_t& running) {
 bool PutTrack(std::vector<uint8_t>& out, I_MelodyTrack& track) {
     I_CUList<I_MelodyEvent>* events = track.GetEventList();
     if (!events) return false;
-    std::vector<uint8_t> data;
+    // The chunk goes straight into the file's bytes; its length is put in once it is known.
+    out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
+    const size_t start = out.size();
     uint8_t running = 0;  // the first channel message always carries its status
     const int count = events->GetCount();
     for (int i = 0; i < count; ++i) {
         I_MelodyEvent* ev = events->GetAt(i);
         if (!ev) return false;
-        if (i == 0 && !midi::PutVarLen(data, ev->GetTime())) return false;
-        if (!PutEvent(data, *ev, running)) return false;
-        if (i + 1 < count && !midi::PutVarLen(data, ev->GetDelta())) return false;
+        if (i == 0 && !midi::PutVarLen(out, ev->GetTime())) return false;
+        if (!PutEvent(out, *ev, running)) return false;
+        if (i + 1 < count && !midi::PutVarLen(out, ev->GetDelta())) return false;
     }
-    if (data.size() > UINT32_MAX) return false;
-    out.insert(out.end(), {'M', 'T', 'r', 'k'});
-    midi::PutBe32(out, static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
+    const size_t length = out.size() - start;
+    if (length > UINT32_MAX) return false;
+    for (int i = 0; i < 4; ++i) out[start - 4 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
     return true;
 }
 
@@ -70,6 +71,8 @@ bool BuildSmf(I_MelodyData& model, std::vector<uint8_t>& out) {
     // The header holds both in 16 bits: a larger value would be cut to another one.
     if (count > 0xFFFF || model.GetDivision() > 0xFFFF) return false;
     out.clear();
+    // A model read from a file writes back to about its size.
+    out.reserve(model.GetFileLength());
     out.insert(out.end(), {'M', 'T', 'h', 'd'});
     midi::PutBe32(out, 6);
     midi::PutBe16(out, count > 1 ? 1 : 0);

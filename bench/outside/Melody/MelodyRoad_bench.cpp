@@ -4,7 +4,9 @@
 //   BM_NotesWithSysEx    - that many notes with a SysEx event after each, which the filter drops;
 //   BM_NotesAlone        - the same notes without them (goal: BM_NotesWithSysEx within 2x; at
 //                          400,000 notes within what the road took before it paired notes over
-//                          all tracks: 0.50 s and 96.6 MiB peak, peak_MiB measured in a child);
+//                          all tracks: 0.50 s and 96.6 MiB peak, peak_MiB measured in a child;
+//                          with the events kept in blocks of their track, about a quarter of that
+//                          road's time on one machine, and 54 MiB);
 //   BM_StackedNotes      - that many note-ons of one key, then their note-offs;
 //   BM_NotesInTurn       - as many notes of that key one after another (goal: BM_StackedNotes
 //                          within 2x).

@@ -205,6 +205,50 @@ TEST(MelodyTrack, EventsOwnTheirPayloads) {
     EXPECT_EQ(n->GetLength(), 3u);
 }
 
+// Events stay where they were made while the track grows past many blocks of storage, loses
+// events and takes new ones in their room; payloads stay each event's own.
+TEST(MelodyTrack, EventsStayPutWhileTheTrackGrowsAndShrinks) {
+    C_MelodyTrack track;
+    constexpr uint32_t kCount = 20000;
+    std::vector<uint8_t> text = {'t', '0'};
+    for (uint32_t t = 0; t < kCount; ++t) {
+        text[1] = static_cast<uint8_t>('0' + t % 10);
+        MidiEventRecord meta = Record(t, 0xFF, 0x01, 0, &text);
+        MidiEventRecord note = Record(t, 0x90, static_cast<uint8_t>(t % 128), 0x64);
+        ASSERT_GT(track.AddEvent(t % 3 == 0 ? &meta : &note), 0);
+    }
+    I_CUList<I_MelodyEvent>* list = track.GetEventList();
+    I_MelodyEvent* last = list->GetAt(kCount - 2);
+    EXPECT_EQ(track.RemoveEventsWhere([](I_MelodyEvent* e) { return e->GetTime() % 2 == 1; }), int{kCount / 2});
+    for (uint32_t t = kCount; t < kCount + kCount / 2; ++t) {
+        MidiEventRecord meta = Record(t, 0xFF, 0x01, 0, &text);
+        ASSERT_GT(track.AddEvent(&meta), 0);
+    }
+    ASSERT_EQ(list->GetCount(), int{kCount});
+    EXPECT_EQ(list->GetAt(kCount / 2 - 1), last);
+    EXPECT_EQ(last->GetTime(), kCount - 2);
+    for (int i = 0; i < list->GetCount(); ++i) {
+        I_MelodyEvent* e = list->GetAt(i);
+        const uint32_t t = e->GetTime();
+        ASSERT_EQ(t, i < int{kCount / 2} ? 2u * i : uint32_t(i + kCount / 2)) << i;
+        if (e->GetStatus() == 0xFF) {
+            ASSERT_EQ(e->GetLength(), 2u) << i;
+            const uint8_t digit = t < kCount ? static_cast<uint8_t>('0' + t % 10) : text[1];
+            EXPECT_EQ(e->GetPayload()[1], digit) << i;
+        } else {
+            EXPECT_EQ(e->GetBytes()[1], t % 128) << i;
+        }
+    }
+    // A payload cut short keeps its first bytes.
+    last = list->GetAt(list->GetCount() - 1);
+    last->SetLength(1);
+    EXPECT_EQ(last->GetPayload()[0], 't');
+    track.RemoveAllEvents();
+    EXPECT_EQ(list->GetCount(), 0);
+    EXPECT_EQ(Add(&track, 7), 1);
+    EXPECT_EQ(Times(&track), (std::vector<uint32_t>{7}));
+}
+
 TEST(MelodyTrack, HasItsOwnActionEventManager) {
     C_MelodyData model;
     I_MelodyTrack* a = model.AddTrack();
