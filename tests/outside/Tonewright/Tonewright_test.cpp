@@ -6,6 +6,7 @@
 
 #include "PipedTool.h"
 #include "QueueGate.h"
+#include "ReplaceChecks.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -13,6 +13,7 @@
 #include "plugins/wavetable/TreeLogic.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
+#include "tests/outside/Respane/xvfb/ProjectFrame.h"
 #include "tests/outside/Respane/xvfb/ResourcesPage.h"
 
 #include "DesktopCheck.h"
@@ -93,7 +94,7 @@ void Settle(int ms) {
     QApplication::processEvents();
 }
 
-class PendingEditsDesktop : public testing::Test {
+class PendingEditsDesktop : public respane_test::ProjectFrameDesktop {
 public:
     static void SetUpTestSuite() {
         app_ = new desktop_check::NamedApplication("PendingEditsDesktop_test");
@@ -105,44 +106,20 @@ public:
         app_ = nullptr;
     }
 
-    PendingEditsDesktop() {
-        bin_ = desktop_check::InstallIn(root_, respane_test::InstallWorkbench);
-        fs::copy_file(testing_support::BinDir() + "/Idtload.so", bin_ / "Idtload.so",
-                      fs::copy_options::overwrite_existing);
-        desktop_check::StartAs(app, bin_);
-        frame = std::make_unique<MainFrame>(app, S_ConsoleOptions{});
-        InstallQtMessageBoxes(frame.get());
-        frame->resize(1200, 800);
-    }
-    ~PendingEditsDesktop() override {
-        InstallQtMessageBoxes(nullptr);
-        app.SetModified(0);
-        frame.reset();
-    }
+    PendingEditsDesktop() : ProjectFrameDesktop(QSize(1200, 800)) {}
 
     // A project of five resources and a wave table, open in the shown, active frame.
     bool OpenNew(const std::string& name) {
-        if (!frame->isVisible()) {
-            frame->show();
-            if (!QTest::qWaitForWindowExposed(frame.get())) return false;
-        }
-        sbp_ = respane_test::MakeProject(root_.path(), name, respane_test::kFive);
-        folder_ = root_.path() / name;
-        respane_test::AttachWaveTable(sbp_, folder_, "QxTemplateIDT.json", kTable);
-        if (app.HasProject()) frame->Projects().CloseProject();
-        if (desktop_check::OpenProject(app, *frame, Q(sbp_)) != 1) return false;
+        if (!OpenFive(name, kTable)) return false;
         // The keys the opening filled in are saved: the check starts with nothing unsaved.
         frame->OnCommand(kCmdSaveProject);
         frame->activateWindow();
         Settle(100);
         return QTest::qWaitForWindowActive(frame.get(), 15000);
     }
-    fs::path Twp() const { return folder_ / "AudioRes/AudioRes.twp"; }
-    fs::path Json() const { return folder_ / "QxTemplateIDT.json"; }
     QJsonObject Table() const {
         return QJsonDocument::fromJson(QByteArray::fromStdString(ReadFileText(Json().string()))).object();
     }
-    bool Starred() const { return frame->windowTitle().contains(u'*'); }
 
     void ShowTab(int tab) {
         QTabBar* tabs = frame->Tabs();
@@ -233,12 +210,6 @@ public:
     }
 
     static desktop_check::NamedApplication* app_;
-    testing_support::TempDir root_;
-    fs::path bin_;
-    AppState app;
-    std::unique_ptr<MainFrame> frame;
-    std::string sbp_;
-    fs::path folder_;
 };
 desktop_check::NamedApplication* PendingEditsDesktop::app_ = nullptr;
 

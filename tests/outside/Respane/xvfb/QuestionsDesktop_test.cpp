@@ -13,6 +13,7 @@
 #include "workbench/gui/QtMessageBox.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
+#include "tests/outside/Respane/xvfb/ProjectFrame.h"
 #include "tests/outside/Respane/xvfb/ResourcesPage.h"
 
 #include "DesktopCheck.h"
@@ -100,7 +101,7 @@ std::function<void(QMessageBox*)> Click(QMessageBox::StandardButton button) {
 void PressEscape(QMessageBox* box) { desktop_check::SendKey(box, Qt::Key_Escape); }
 void CloseBox(QMessageBox* box) { box->close(); }  // what the title bar's x asks of the window
 
-class QuestionsDesktop : public testing::Test {
+class QuestionsDesktop : public respane_test::ProjectFrameDesktop {
 protected:
     static void SetUpTestSuite() { app_ = new desktop_check::NamedApplication("QuestionsDesktop_test"); }
     static void TearDownTestSuite() {
@@ -108,32 +109,10 @@ protected:
         app_ = nullptr;
     }
 
-    QuestionsDesktop() {
-        bin_ = desktop_check::InstallIn(root_, respane_test::InstallWorkbench);
-        // The text mode's way back reads the text through the .idt reader beside the program.
-        fs::copy_file(testing_support::BinDir() + "/Idtload.so", bin_ / "Idtload.so",
-                      fs::copy_options::overwrite_existing);
-        desktop_check::StartAs(app, bin_);
-        frame = std::make_unique<MainFrame>(app, S_ConsoleOptions{});
-        // The program's boxes, as soundbench installs them for its window.
-        InstallQtMessageBoxes(frame.get());
-        frame->resize(1100, 760);
-    }
-    ~QuestionsDesktop() override {
-        InstallQtMessageBoxes(nullptr);
-        app.SetModified(0);
-        frame.reset();
-    }
+    QuestionsDesktop() : ProjectFrameDesktop(QSize(1100, 760)) {}
 
     // A project of the example's five resources and a wave table, open in the frame.
-    bool OpenNew(const std::string& name) {
-        sbp_ = respane_test::MakeProject(root_.path(), name, respane_test::kFive);
-        folder_ = root_.path() / name;
-        respane_test::AttachWaveTable(sbp_, folder_, "QxTemplateIDT.json", kTable);
-        if (app.HasProject()) frame->Projects().CloseProject();
-        return desktop_check::OpenProject(app, *frame, Q(sbp_)) == 1;
-    }
-    fs::path Twp() const { return folder_ / "AudioRes/AudioRes.twp"; }
+    bool OpenNew(const std::string& name) { return OpenFive(name, kTable); }
     // The output pane's rows, one a line, for a failure's message.
     std::string OutputRows() {
         const PaneModel& output = frame->Controller().OutputPane();
@@ -141,7 +120,6 @@ protected:
         for (size_t row = 0; row < output.Rows().size(); ++row) rows += output.RowText(row).toStdString() + "\n";
         return rows;
     }
-    fs::path Json() const { return folder_ / "QxTemplateIDT.json"; }
     // Once the boxes of a command closed: the frame has the X server's keyboard focus again, which
     // no window manager gives it back here. False (the check failed, saying so) when it never does.
     bool FrameHasTheKeyboardAgain() {
@@ -186,12 +164,6 @@ protected:
     }
 
     static desktop_check::NamedApplication* app_;
-    testing_support::TempDir root_;
-    fs::path bin_;
-    AppState app;
-    std::unique_ptr<MainFrame> frame;
-    std::string sbp_;
-    fs::path folder_;
     QString edited_;
 };
 desktop_check::NamedApplication* QuestionsDesktop::app_ = nullptr;

@@ -14,6 +14,7 @@
 #include "plugins/wavetable/TreeLogic.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
+#include "tests/outside/Respane/xvfb/ProjectFrame.h"
 #include "tests/outside/Respane/xvfb/ResourcesPage.h"
 
 #include "DesktopCheck.h"
@@ -103,7 +104,7 @@ std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
     return files;
 }
 
-class SaveAllOrNothingDesktop : public testing::Test {
+class SaveAllOrNothingDesktop : public respane_test::ProjectFrameDesktop {
 public:
     static void SetUpTestSuite() {
         app_ = new desktop_check::NamedApplication("SaveAllOrNothingDesktop_test");
@@ -115,39 +116,18 @@ public:
         app_ = nullptr;
     }
 
-    SaveAllOrNothingDesktop() {
-        bin_ = desktop_check::InstallIn(root_, respane_test::InstallWorkbench);
-        fs::copy_file(testing_support::BinDir() + "/Idtload.so", bin_ / "Idtload.so",
-                      fs::copy_options::overwrite_existing);
-        desktop_check::StartAs(app, bin_);
-        frame = std::make_unique<MainFrame>(app, S_ConsoleOptions{});
-        InstallQtMessageBoxes(frame.get());
-        frame->resize(1200, 800);
-    }
-    ~SaveAllOrNothingDesktop() override {
-        InstallQtMessageBoxes(nullptr);
-        app.SetModified(0);
-        frame.reset();
-    }
+    SaveAllOrNothingDesktop() : ProjectFrameDesktop(QSize(1200, 800)) {}
 
     // A project of five resources and the two-instrument wave table, saved once, open in the
     // shown, active frame.
     bool OpenNew(const std::string& name) {
-        if (!frame->isVisible()) {
-            frame->show();
-            if (!QTest::qWaitForWindowExposed(frame.get())) return false;
-        }
-        sbp_ = respane_test::MakeProject(root_.path(), name, respane_test::kFive);
-        folder_ = root_.path() / name;
-        fs::copy_file(folder_ / "sounds/speech1_8k.wav", folder_ / "sounds/chime.wav");
-        respane_test::AttachWaveTable(sbp_, folder_, "QxTemplateIDT.json", kTable);
-        if (app.HasProject()) frame->Projects().CloseProject();
-        if (desktop_check::OpenProject(app, *frame, Q(sbp_)) != 1) return false;
+        const auto chime = [](const fs::path& folder) {
+            fs::copy_file(folder / "sounds/speech1_8k.wav", folder / "sounds/chime.wav");
+        };
+        if (!OpenFive(name, kTable, chime)) return false;
         frame->OnCommand(kCmdSaveProject);
         return desktop_check::MakeActive(frame.get());
     }
-    fs::path Json() const { return folder_ / "QxTemplateIDT.json"; }
-    bool Starred() const { return frame->windowTitle().contains(u'*'); }
     // The widget with the keyboard focus, or the frame.
     QWidget* Focused() const {
         QWidget* focus = QApplication::focusWidget();
@@ -271,12 +251,6 @@ public:
     }
 
     static desktop_check::NamedApplication* app_;
-    testing_support::TempDir root_;
-    fs::path bin_;
-    AppState app;
-    std::unique_ptr<MainFrame> frame;
-    std::string sbp_;
-    fs::path folder_;
 };
 desktop_check::NamedApplication* SaveAllOrNothingDesktop::app_ = nullptr;
 
