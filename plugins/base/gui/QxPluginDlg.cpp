@@ -3,6 +3,7 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPointer>
 
 #include <algorithm>
@@ -25,6 +26,18 @@ public:
 
 private:
     QPointer<QWidget> editor_;
+};
+
+// Keeps a refused editor open while its window is not active: the window's focus comes back to it
+// with the window, and the delegate would hand over (and refuse) the same text once more as the
+// window lost the focus to the refusal's box, which the X server may tell after the box closed.
+class RefusedEditorKeeper : public QObject {
+public:
+    explicit RefusedEditorKeeper(QWidget* editor) : QObject(editor) { editor->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        return event->type() == QEvent::FocusOut &&
+               static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason;
+    }
 };
 
 }  // namespace
@@ -78,6 +91,10 @@ bool CQxPluginDlg::CommitOpenEditor(QAbstractItemView* view, const std::function
             emit delegate->commitData(editor);
         }
         if (refused && refused()) {
+            const QObjectList& kept = editor->children();
+            if (std::none_of(kept.begin(), kept.end(),
+                             [](const QObject* child) { return dynamic_cast<const RefusedEditorKeeper*>(child); }))
+                new RefusedEditorKeeper(editor);
             editor->setFocus();
             return false;
         }
