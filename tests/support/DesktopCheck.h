@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
@@ -95,7 +96,8 @@ inline bool MakeActive(QWidget* widget, int deadlineMs = 15000) {
     if (QApplication::activeWindow() == window && window->isActiveWindow()) return true;
     window->raise();
     window->activateWindow();
-    if (QTest::qWaitForWindowActive(window, deadlineMs)) return true;
+    // Not qWaitForWindowActive: Qt counts a dialog active while its owner is, before it ever is.
+    if (QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, deadlineMs)) return true;
     const QWidget* active = QApplication::activeWindow();
     ADD_FAILURE() << "the window \"" << window->windowTitle().toStdString() << "\" was not active " << deadlineMs
                   << " ms after it was asked to be (active: "
@@ -137,6 +139,25 @@ inline bool WaitFor(const std::function<bool()>& done, const std::string& what, 
     if (QTest::qWaitFor(done, deadlineMs)) return true;
     ADD_FAILURE() << "waited " << deadlineMs << " ms for " << what;
     return false;
+}
+
+// Handles what the X server and the application have for the check now: a round trip to the
+// server, the events it brought, then the events posted meanwhile. A check that asserts something
+// did not happen asserts it after this, once the step it follows has come to its end state.
+inline void Drain() {
+    QGuiApplication::sync();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+// Gives `widget` the keyboard focus in its window, made active first, and waits until Qt reports
+// the focus there: false, and the check fails saying so, when `deadlineMs` passes first.
+inline bool FocusOn(QWidget* widget, int deadlineMs = 15000) {
+    if (!MakeActive(widget, deadlineMs)) return false;
+    widget->setFocus(Qt::OtherFocusReason);
+    return WaitFor([widget] { return QApplication::focusWidget() == widget; },
+                   "the keyboard focus on \"" + widget->objectName().toStdString() + "\"", deadlineMs);
 }
 
 // The window as the X server shows it (a null image when it cannot be grabbed).

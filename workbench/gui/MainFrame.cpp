@@ -1,6 +1,7 @@
 #include "MainFrame.h"
 
 #include "BuildConfigDlg.h"
+#include "KeyboardReturn.h"
 #include "workbench/base/gui/DesktopShellOpener.h"
 #include "Looks.h"
 #include "OpenMessageServer.h"
@@ -108,6 +109,8 @@ MainFrame::MainFrame(AppState& app, const S_ConsoleOptions& console)
         // One filter for the whole application: the page area's resizes and the key messages of the
         // view and its pages (command-line mode has neither).
         qApp->installEventFilter(this);
+        // A closed dialog's or box's keyboard goes back to the window that had it.
+        qApp->installEventFilter(new KeyboardReturn(this));
         m_stateTimer = new QTimer(this);
         connect(m_stateTimer, &QTimer::timeout, this, [this] {
             UpdateCommandStates();

@@ -86,13 +86,7 @@ int QtBox(platform::WindowHandle owner, const std::string& text, const std::stri
     for (int i = 0; i < row.count; ++i) box.addButton(row.buttons[i].button);
     const int defaultIndex = static_cast<int>((type >> 8) & 0xF);
     box.setDefaultButton(row.buttons[defaultIndex < row.count ? defaultIndex : 0].button);
-    // The window that had the keyboard (else the box's owner) has it again once the box closes:
-    // without a window manager the X server hands a closed box's focus to no window, and the
-    // designer's next key and shortcut would reach nothing.
-    QPointer<QWidget> before = QApplication::activeWindow();
-    if (before == nullptr && g_owner != nullptr) before = g_owner->window();
     const auto chosen = static_cast<QMessageBox::StandardButton>(box.exec());
-    if (before != nullptr && before->isVisible()) before->activateWindow();
     // Put off: the box's Cancel, or its only button.
     if (box.PutOff()) return row.count == 1 ? row.buttons[0].answer : platform::IDCANCEL;
     for (int i = 0; i < row.count; ++i)

@@ -2,8 +2,7 @@
 // by the main frame, with the buttons, icon and default button of the box type, for the program's
 // questions and, lent to them (PluginHost::LendMessageBox), the plug-ins'. Escape and the title
 // bar's close button put a question off: they answer Cancel (IDCANCEL) on every box of more than
-// one button, Yes/No included, so no question is taken as No by them. Once a box closes, the
-// window that had the keyboard before it (else its owner) is the active window again.
+// one button, Yes/No included, so no question is taken as No by them.
 #pragma once
 
 #include "platform/MessageBox.h"

@@ -4,6 +4,7 @@
 // keys first, as the host hands it every key) and Ctrl+S saves. The status bar's CAP and NUM indicators follow the
 // keyboard's locks.
 #include "platform/MessageBox.h"
+#include "plugins/wavetable/gui/IDTSourceEditor.h"
 #include "workbench/AppState.h"
 #include "workbench/FrameCommands.h"
 #include "workbench/ProjectService.h"
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -63,17 +65,11 @@ int TableHighPitch(const fs::path& json) {
     return value.isDouble() ? value.toInt() : -1;
 }
 
-void Settle() {
-    for (int i = 0; i < 5; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(20);
-    }
-}
-
-// The key, to the widget with the focus in the frame's window, made active first.
+// The key, to the widget with the focus in the frame's window, made active first; then the events
+// the key's command left.
 void Press(MainFrame& frame, const S_Accelerator& key) {
     ASSERT_TRUE(desktop_check::SendKeyToFocus(&frame, key.key.key(), key.key.keyboardModifiers()));
-    Settle();
+    desktop_check::Drain();
 }
 
 // With the focus where `focus` put it, each key of the table fires the frame's accelerator and runs
@@ -111,13 +107,13 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
     AppState app;
     desktop_check::StartAs(app, bin);
     testing_support::BoxRecorder boxes(platform::IDNO);
+    std::chrono::milliseconds now{0};  // the text editor's clock (below), outliving the frame
     {
         MainFrame frame(app, S_ConsoleOptions{});
         frame.resize(1100, 760);
         ASSERT_TRUE(desktop_check::ShowHosted(frame));
         // No window manager activates the window on this server: it asks for the focus itself.
-        frame.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, 15000));
+        ASSERT_TRUE(desktop_check::MakeActive(&frame));
         const QString sbpPath = Q(sbp);
         ASSERT_EQ(desktop_check::OpenProject(app, frame, sbpPath), 1);
         ASSERT_EQ(frame.Tabs()->count(), 2);
@@ -129,8 +125,7 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
         auto* list = resources->findChild<QTableView*>(QStringLiteral("Resources"));
         ASSERT_NE(list, nullptr);
         list->selectRow(1);
-        list->setFocus();
-        Settle();
+        ASSERT_TRUE(desktop_check::FocusOn(list));
         EachKeyReachesTheFrame(frame, "Resources page");
         EXPECT_EQ(list->model()->rowCount(), 5) << "no key of the frame removed a resource";
 
@@ -140,19 +135,25 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
         ASSERT_NE(table, nullptr);
         auto* tree = table->findChild<QTreeWidget*>();
         ASSERT_NE(tree, nullptr);
-        tree->setFocus();
-        Settle();
+        ASSERT_TRUE(desktop_check::FocusOn(tree));
         EachKeyReachesTheFrame(frame, "wave-table page");
 
         // Text mode: each key does its edit in the editor.
         auto* textMode = table->findChild<QPushButton*>(QStringLiteral("1022"));
         ASSERT_NE(textMode, nullptr);
         QTest::mouseClick(textMode, Qt::LeftButton);
-        auto* editor = qobject_cast<QsciScintilla*>(table->findChild<QWidget*>(QStringLiteral("Editor")));
-        ASSERT_NE(editor, nullptr);
+        // The page's editor, made by the plug-in the host loaded (its class is the plug-in's copy).
+        auto* control = qobject_cast<QsciScintilla*>(table->findChild<QWidget*>(QStringLiteral("Editor")));
+        ASSERT_NE(control, nullptr);
+        ASSERT_STREQ(control->metaObject()->className(), "wavetable::CIDTSourceEditor");
+        auto* editor = static_cast<wavetable::CIDTSourceEditor*>(control);
         ASSERT_TRUE(editor->isVisible());
-        editor->setFocus();
-        Settle();
+        // The editor ignores an edit that follows the one before within its interval (its own check
+        // covers that). Its clock here stands still while a key is handled and moves on by the
+        // interval between two keys, as a designer's keys come.
+        using wavetable::EditGuard;
+        editor->Guard() = EditGuard([&now] { return now; });
+        ASSERT_TRUE(desktop_check::FocusOn(editor));
         QStringList history = {editor->text()};  // the text after each change
         const QString head = editor->text().left(3);
         const auto cursorAtStart = [&] { editor->setCursorPosition(0, 0); };
@@ -183,15 +184,12 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
             {kCmdSaveProject,
              {[&] {
                   if (QDialog* dialog = findDialog()) dialog->hide();
-                  frame.activateWindow();
-                  EXPECT_TRUE(QTest::qWaitForWindowActive(&frame, 15000));
                   static const QRegularExpression root(
                       QStringLiteral("(DEFROOT \"[^\"]*\" <\\w+=)([^,>]+)(.*, \\w+=)([^,>]+)>"));
                   QString text = editor->text();
                   const QRegularExpressionMatch m = root.match(text);
                   ASSERT_TRUE(m.hasMatch()) << text.toStdString();
                   editor->setText(text.replace(m.capturedStart(4), m.capturedLength(4), m.captured(2)));
-                  editor->setFocus();
               },
               [&] { return TableHighPitch(project / "QxTemplateIDT.json") == 60; }}},
         };
@@ -199,7 +197,8 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
             const auto step = steps.find(key.id);
             ASSERT_NE(step, steps.end()) << "no text-mode step for " << key.id;
             step->second.prepare();
-            Settle();
+            ASSERT_TRUE(desktop_check::FocusOn(editor));
+            now += EditGuard::kInterval;
             Press(frame, key);
             // A loaded machine may take a while over the clipboard's round trips to the server.
             EXPECT_TRUE(QTest::qWaitFor(step->second.done, 5000))
@@ -207,7 +206,6 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
                 << "; text now:\n"
                 << editor->text().left(80).toStdString();
             if (editor->text() != history.back()) history << editor->text();
-            editor->setFocus();
         }
         if (QDialog* dialog = findDialog()) dialog->hide();
         app.SetModified(0);

@@ -87,13 +87,6 @@ struct S_Editor {
     std::function<bool(class PendingEditsDesktop&)> onDisk;
 };
 
-// Lets the window take `ms` of deferred work (the pages' turns after an open, a tab switch, a
-// build's end), then the events left.
-void Settle(int ms) {
-    QTest::qWait(ms);
-    QApplication::processEvents();
-}
-
 class PendingEditsDesktop : public respane_test::ProjectFrameDesktop {
 public:
     static void SetUpTestSuite() {
@@ -113,9 +106,8 @@ public:
         if (!OpenFive(name, kTable)) return false;
         // The keys the opening filled in are saved: the check starts with nothing unsaved.
         frame->OnCommand(kCmdSaveProject);
-        frame->activateWindow();
-        Settle(100);
-        return QTest::qWaitForWindowActive(frame.get(), 15000);
+        desktop_check::Drain();
+        return desktop_check::MakeActive(frame.get());
     }
     QJsonObject Table() const {
         return QJsonDocument::fromJson(QByteArray::fromStdString(ReadFileText(Json().string()))).object();
@@ -123,8 +115,9 @@ public:
 
     void ShowTab(int tab) {
         QTabBar* tabs = frame->Tabs();
+        // The frame switches (or, with a value refused, stays) while the click is handled.
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
-        Settle(100);
+        desktop_check::Drain();
     }
     // The wave-table page's widgets by their names (the page's class is the plug-in's own).
     QWidget* WaveTablePage() {
@@ -141,14 +134,18 @@ public:
         QTreeWidget* tree = item->treeWidget();
         for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
         tree->scrollToItem(item);
-        Settle(50);  // the expanded rows laid out
+        (void)desktop_check::WaitFor(
+            [&] { return tree->viewport()->rect().contains(tree->visualItemRect(item).center()); },
+            "the row of \"" + item->text(0).toStdString() + "\" laid out in view");
         // On the label: the tree takes a click on an item's text, after its icon.
         const QRect row = tree->visualItemRect(item);
         const int icon = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
         const QPoint label(row.left() + icon + tree->fontMetrics().horizontalAdvance(item->text(0)) / 2,
                            row.center().y());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, label);
-        Settle(100);
+        (void)desktop_check::WaitFor([&] { return tree->currentItem() == item; },
+                                     "\"" + item->text(0).toStdString() + "\" selected");
+        desktop_check::Drain();
     }
 
     // Res1's Boost cell: selected, F2, the text replaced by `typed`, no Return.
@@ -218,6 +215,15 @@ void PressKey(MainFrame& frame, Qt::Key key, Qt::KeyboardModifiers modifiers) {
     ASSERT_TRUE(desktop_check::SendKeyToFocus(&frame, key, modifiers));
 }
 
+// Gives the command `id` as the user does once its toolbar button or menu item shows it enabled
+// (the frame brings its commands' states up to date on a timer).
+void RunWhenEnabled(MainFrame& frame, int id, const std::function<void(QAction*)>& give) {
+    QAction* action = frame.Action(id);
+    ASSERT_TRUE(desktop_check::WaitFor([action] { return action->isEnabled(); },
+                                       "the command \"" + action->text().toStdString() + "\" enabled"));
+    give(action);
+}
+
 // How each command of the check table is given, and whether it leaves the window and the project.
 struct S_Command {
     const char* name;
@@ -232,13 +238,22 @@ const S_Command kCommands[] = {
      false, false, true},
     {"Build",
      [](PendingEditsDesktop&, MainFrame& frame, int) {
-         QTest::mouseClick(frame.ToolBar()->widgetForAction(frame.Action(BuildSession::kCmdBuild)), Qt::LeftButton);
+         RunWhenEnabled(frame, BuildSession::kCmdBuild, [&](QAction* build) {
+             QTest::mouseClick(frame.ToolBar()->widgetForAction(build), Qt::LeftButton);
+         });
          EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.Build().IsBuilding(); }, kBuildDeadlineMs));
      },
      false, false, true},
-    {"Close Project", [](PendingEditsDesktop&, MainFrame& frame, int) { frame.Action(kCmdCloseProject)->trigger(); },
+    {"Close Project",
+     [](PendingEditsDesktop&, MainFrame& frame, int) {
+         RunWhenEnabled(frame, kCmdCloseProject, [](QAction* close) { close->trigger(); });
+     },
      true, false, true},
-    {"Exit", [](PendingEditsDesktop&, MainFrame& frame, int) { frame.Action(kCmdExit)->trigger(); }, false, true, true},
+    {"Exit",
+     [](PendingEditsDesktop&, MainFrame& frame, int) {
+         RunWhenEnabled(frame, kCmdExit, [](QAction* exit) { exit->trigger(); });
+     },
+     false, true, true},
     {"switching page",
      [](PendingEditsDesktop& check, MainFrame&, int editorTab) {
          check.ShowTab(editorTab == kResourcesTab ? kWaveTableTab : kResourcesTab);
@@ -278,13 +293,19 @@ TEST_F(PendingEditsDesktop, ATypedValueIsTakenByEveryCommand) {
             ASSERT_NE(editor.open(*this), nullptr) << "the editor did not open";
             BoxAnswerer boxes;
             command.run(*this, *frame, editor.tab);
-            Settle(200);
+            const auto ended = [&] {
+                return editor.onDisk(*this) && !Starred() && app.HasProject() == !command.closesProject &&
+                       frame->isVisible() == !command.closesWindow;
+            };
             if (!command.savesFirst) {
+                (void)desktop_check::WaitFor([&] { return Starred(); }, "the title's \"*\" after the switch");
+                desktop_check::Drain();
                 EXPECT_TRUE(Starred()) << "the value is in the table, not yet saved";
                 EXPECT_FALSE(editor.onDisk(*this));
                 PressKey(*frame, Qt::Key_S, Qt::ControlModifier);
-                Settle(200);
             }
+            // The end state waited for; each part of it then checked on its own, saying which failed.
+            (void)QTest::qWaitFor(ended, 15000);
             EXPECT_TRUE(editor.onDisk(*this)) << boxes.texts.join(" | ").toStdString();
             EXPECT_FALSE(Starred()) << frame->windowTitle().toStdString();
             EXPECT_EQ(app.HasProject(), !command.closesProject);
@@ -309,7 +330,8 @@ TEST_F(PendingEditsDesktop, ARefusedValueStopsTheCommand) {
         ASSERT_NE(editor, nullptr) << "the editor did not open";
         BoxAnswerer boxes;
         command.run(*this, *frame, kResourcesTab);
-        Settle(200);
+        ASSERT_TRUE(desktop_check::WaitFor([&] { return !boxes.texts.isEmpty(); }, "the box of the refusal"));
+        desktop_check::Drain();
         ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join(" | ").toStdString();
         EXPECT_TRUE(boxes.texts[0].contains("the volume boost must be a number of dB")) << boxes.texts[0].toStdString();
         EXPECT_EQ(ReadFileText(Twp().string()), twp);
