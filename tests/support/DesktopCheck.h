@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace desktop_check {
@@ -48,6 +49,22 @@ private:
     int m_argc = 1;
     char* m_argv[2];
     QApplication m_app;
+};
+
+// A fixture whose cases share one application, made before its first case and deleted after its
+// last. The fixture names it:
+//   class Check : public desktop_check::SharedApplication<Check> {
+//       static constexpr char kApplicationName[] = "Check_test"; ...
+// A fixture with more to do first or after defines its own SetUpTestSuite and calls this one.
+template <class Fixture, class Base = testing::Test>
+class SharedApplication : public Base {
+public:
+    using Base::Base;
+    static void SetUpTestSuite() { app_ = std::make_unique<NamedApplication>(Fixture::kApplicationName); }
+    static void TearDownTestSuite() { app_.reset(); }
+
+private:
+    inline static std::unique_ptr<NamedApplication> app_;
 };
 
 // Points XDG_CONFIG_HOME into <root>/config and installs a workbench in <root>/bin with `install`

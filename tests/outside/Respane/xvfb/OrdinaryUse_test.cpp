@@ -57,7 +57,10 @@ using respane_test::Q;
 
 // One application for the file's cases, a configuration and runtime folder of its own, and an
 // installed workbench with both plug-ins.
-class OrdinaryUse : public testing::Test {
+class OrdinaryUse : public desktop_check::SharedApplication<OrdinaryUse> {
+public:
+    static constexpr char kApplicationName[] = "OrdinaryUse_test";
+
 protected:
     static void SetUpTestSuite() {
         static testing_support::TempDir home;
@@ -65,11 +68,7 @@ protected:
         const std::string runtime = home.file("runtime");
         mkdir(runtime.c_str(), 0700);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        app_ = new desktop_check::NamedApplication("OrdinaryUse_test");
-    }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
+        SharedApplication::SetUpTestSuite();
     }
 
     OrdinaryUse() {
@@ -105,14 +104,12 @@ protected:
     }
     bool Open(MainFrame& frame, const std::string& sbp) { return desktop_check::OpenProject(app, frame, Q(sbp)) == 1; }
 
-    static desktop_check::NamedApplication* app_;
     testing_support::TempDir root_;
     fs::path bin_ = root_.path() / "bin";
     AppState app;
     testing_support::BoxRecorder boxes{platform::IDYES};
     QTimer unexpectedBoxes_;
 };
-desktop_check::NamedApplication* OrdinaryUse::app_ = nullptr;
 
 QWidget* ResourcePage(MainFrame& frame) {
     return desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources"));

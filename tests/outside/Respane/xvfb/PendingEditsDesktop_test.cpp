@@ -87,19 +87,17 @@ struct S_Editor {
     std::function<bool(class PendingEditsDesktop&)> onDisk;
 };
 
-class PendingEditsDesktop : public respane_test::ProjectFrameDesktop {
+class PendingEditsDesktop
+    : public desktop_check::SharedApplication<PendingEditsDesktop, respane_test::ProjectFrameDesktop> {
 public:
+    static constexpr char kApplicationName[] = "PendingEditsDesktop_test";
     static void SetUpTestSuite() {
-        app_ = new desktop_check::NamedApplication("PendingEditsDesktop_test");
+        SharedApplication::SetUpTestSuite();
         // Exit closes the window, which the next case shows again.
         QApplication::setQuitOnLastWindowClosed(false);
     }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-    }
 
-    PendingEditsDesktop() : ProjectFrameDesktop(QSize(1200, 800)) {}
+    PendingEditsDesktop() : SharedApplication(QSize(1200, 800)) {}
 
     // A project of five resources and a wave table, open in the shown, active frame.
     bool OpenNew(const std::string& name) {
@@ -205,10 +203,7 @@ public:
         if (!desktop_check::SendText(editor, Q((folder_ / "voices").string()))) return nullptr;
         return editor;
     }
-
-    static desktop_check::NamedApplication* app_;
 };
-desktop_check::NamedApplication* PendingEditsDesktop::app_ = nullptr;
 
 // Sends a key to the widget with the focus in the frame's window, as the keyboard does.
 void PressKey(MainFrame& frame, Qt::Key key, Qt::KeyboardModifiers modifiers) {

@@ -101,15 +101,12 @@ std::function<void(QMessageBox*)> Click(QMessageBox::StandardButton button) {
 void PressEscape(QMessageBox* box) { desktop_check::SendKey(box, Qt::Key_Escape); }
 void CloseBox(QMessageBox* box) { box->close(); }  // what the title bar's x asks of the window
 
-class QuestionsDesktop : public respane_test::ProjectFrameDesktop {
-protected:
-    static void SetUpTestSuite() { app_ = new desktop_check::NamedApplication("QuestionsDesktop_test"); }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-    }
+class QuestionsDesktop : public desktop_check::SharedApplication<QuestionsDesktop, respane_test::ProjectFrameDesktop> {
+public:
+    static constexpr char kApplicationName[] = "QuestionsDesktop_test";
 
-    QuestionsDesktop() : ProjectFrameDesktop(QSize(1100, 760)) {}
+protected:
+    QuestionsDesktop() : SharedApplication(QSize(1100, 760)) {}
 
     // A project of the example's five resources and a wave table, open in the frame.
     bool OpenNew(const std::string& name) { return OpenFive(name, kTable); }
@@ -163,10 +160,8 @@ protected:
         return editor;
     }
 
-    static desktop_check::NamedApplication* app_;
     QString edited_;
 };
-desktop_check::NamedApplication* QuestionsDesktop::app_ = nullptr;
 
 // Both pages edited, both files changed on disk (another resource value, another low pitch), then
 // Save: each page asks in the frame's box. Cancel keeps the file and the edits, Yes reloads the

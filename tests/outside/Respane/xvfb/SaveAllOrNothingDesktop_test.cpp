@@ -104,19 +104,17 @@ std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
     return files;
 }
 
-class SaveAllOrNothingDesktop : public respane_test::ProjectFrameDesktop {
+class SaveAllOrNothingDesktop
+    : public desktop_check::SharedApplication<SaveAllOrNothingDesktop, respane_test::ProjectFrameDesktop> {
 public:
+    static constexpr char kApplicationName[] = "SaveAllOrNothingDesktop_test";
     static void SetUpTestSuite() {
-        app_ = new desktop_check::NamedApplication("SaveAllOrNothingDesktop_test");
+        SharedApplication::SetUpTestSuite();
         // Exit closes the window when it goes through; a check that sees it refused shows it again.
         QApplication::setQuitOnLastWindowClosed(false);
     }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-    }
 
-    SaveAllOrNothingDesktop() : ProjectFrameDesktop(QSize(1200, 800)) {}
+    SaveAllOrNothingDesktop() : SharedApplication(QSize(1200, 800)) {}
 
     // A project of five resources and the two-instrument wave table, saved once, open in the
     // shown, active frame.
@@ -249,10 +247,7 @@ public:
         desktop_check::SendText(editor, typed);
         return editor;
     }
-
-    static desktop_check::NamedApplication* app_;
 };
-desktop_check::NamedApplication* SaveAllOrNothingDesktop::app_ = nullptr;
 
 // How the wave table is made unsavable.
 struct S_Unsavable {

@@ -46,16 +46,15 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A delivery folder of its own (the program, its data, the tools of the real one) and the example
 // layout of a project: AudioRes/AudioRes.twp with four recordings.
-class DesktopTest : public testing::Test {
+class DesktopTest : public desktop_check::SharedApplication<DesktopTest> {
+public:
+    static constexpr char kApplicationName[] = "Desktop_test";
+
 protected:
     static void SetUpTestSuite() {
         static testing_support::TempDir config;
         ::setenv("XDG_CONFIG_HOME", config.file("config").c_str(), 1);
-        app_ = new desktop_check::NamedApplication("Desktop_test");
-    }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
+        SharedApplication::SetUpTestSuite();
     }
 
     DesktopTest() {
@@ -115,10 +114,8 @@ protected:
         program.start(Q(dir_.file("bin/soundbench")), {Q(dir_.file("demo/demo.sbp"))});
     }
 
-    static desktop_check::NamedApplication* app_;
     testing_support::TempDir dir_;
 };
-desktop_check::NamedApplication* DesktopTest::app_ = nullptr;
 
 // The demo project open in a main frame of this process (1200 x 760, the README's screenshots),
 // message boxes shown as the program shows them.

@@ -20,14 +20,11 @@
 // Named: the desktop checks compile in batches, where anonymous namespaces of two files are one.
 namespace keyboard_return {
 
-class KeyboardReturnDesktop : public testing::Test {
-protected:
-    static void SetUpTestSuite() { app_ = new desktop_check::NamedApplication("KeyboardReturn_test"); }
-    static void TearDownTestSuite() {
-        delete app_;
-        app_ = nullptr;
-    }
+class KeyboardReturnDesktop : public desktop_check::SharedApplication<KeyboardReturnDesktop> {
+public:
+    static constexpr char kApplicationName[] = "KeyboardReturn_test";
 
+protected:
     KeyboardReturnDesktop() {
         qApp->installEventFilter(&keyboard_);
         window_.setWindowTitle(QStringLiteral("Window"));
@@ -41,7 +38,8 @@ protected:
                         QMessageBox::Ok | QMessageBox::Cancel, owner);
         bool held = false;
         QTimer::singleShot(0, &box, [&] {
-            held = desktop_check::WaitFor([&] { return QApplication::activeWindow() == &box; }, "the box holding the keyboard");
+            held = desktop_check::WaitFor([&] { return QApplication::activeWindow() == &box; },
+                                          "the box holding the keyboard");
             box.button(QMessageBox::Ok)->click();
         });
         box.exec();
@@ -50,14 +48,13 @@ protected:
 
     KeyboardReturn keyboard_;
     QWidget window_;
-    static desktop_check::NamedApplication* app_;
 };
-desktop_check::NamedApplication* KeyboardReturnDesktop::app_ = nullptr;
 
 TEST_F(KeyboardReturnDesktop, AClosedBoxHandsTheKeyboardBackToTheWindowThatHadIt) {
     ASSERT_TRUE(desktop_check::MakeActive(&window_));
     ASSERT_TRUE(AnswerBoxOver(&window_));
-    EXPECT_TRUE(desktop_check::WaitFor([&] { return QApplication::activeWindow() == &window_; }, "the window active again"));
+    EXPECT_TRUE(
+        desktop_check::WaitFor([&] { return QApplication::activeWindow() == &window_; }, "the window active again"));
 
     // A box over a dialog: the dialog has the keyboard again, then the window once the dialog goes.
     QDialog dialog(&window_);
@@ -65,9 +62,11 @@ TEST_F(KeyboardReturnDesktop, AClosedBoxHandsTheKeyboardBackToTheWindowThatHadIt
     dialog.show();
     ASSERT_TRUE(desktop_check::MakeActive(&dialog));
     ASSERT_TRUE(AnswerBoxOver(&dialog));
-    EXPECT_TRUE(desktop_check::WaitFor([&] { return QApplication::activeWindow() == &dialog; }, "the dialog active again"));
+    EXPECT_TRUE(
+        desktop_check::WaitFor([&] { return QApplication::activeWindow() == &dialog; }, "the dialog active again"));
     dialog.hide();
-    EXPECT_TRUE(desktop_check::WaitFor([&] { return QApplication::activeWindow() == &window_; }, "the window active again"));
+    EXPECT_TRUE(
+        desktop_check::WaitFor([&] { return QApplication::activeWindow() == &window_; }, "the window active again"));
 }
 
 TEST_F(KeyboardReturnDesktop, AWindowChosenMeanwhileKeepsTheKeyboard) {
