@@ -45,38 +45,18 @@ namespace fs = std::filesystem;
 // Named: the desktop checks compile in batches, where anonymous namespaces of two files are one.
 namespace pending_edits {
 
+using respane_test::BoxAnswerer;
+using respane_test::kResourcesTab;
+using respane_test::kWaveTableTab;
 using respane_test::Q;
 using testing_support::ReadFileText;
 
-constexpr int kResourcesTab = 0;
-constexpr int kWaveTableTab = 1;
 constexpr int kBuildDeadlineMs = 120000;
 
 const char kTable[] = R"({ "IDT_Instruments" : [ { "Instrument_Index" : 0, "Instrument_Expand" : 1,)"
                       R"( "VolumeEnvelop" : [ 0.5, 1.0, 0.75, 2.0 ], "WaveInfo" : [ { "Wave_FileName" : "speech1_8k",)"
                       R"( "Wave_ExtName" : ".wav", "Wave_Key" : 60, "Wave_LPitch" : 48, "Wave_HPitch" : 72 } ] } ],)"
                       R"( "IDT_Drums" : [], "Instruments_Expand" : 1, "IDT_SearchPath" : [ "sounds" ] })";
-
-// Answers the frame's boxes while it lives: Yes where a box asks, OK where it tells; keeps the texts.
-class BoxAnswerer {
-public:
-    BoxAnswerer() {
-        QObject::connect(&watch_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible() || box == answered_) return;
-            answered_ = box;
-            texts << box->text();
-            QAbstractButton* button = box->button(QMessageBox::Yes);
-            (button ? button : box->button(QMessageBox::Ok))->click();
-        });
-        watch_.start(20);
-    }
-    QStringList texts;
-
-private:
-    QTimer watch_;
-    QPointer<QMessageBox> answered_;
-};
 
 // One editor of the check table: how it is opened with a value typed in, and whether that value
 // is in the table file on disk.
@@ -111,41 +91,13 @@ public:
         return QJsonDocument::fromJson(QByteArray::fromStdString(ReadFileText(Json().string()))).object();
     }
 
-    void ShowTab(int tab) {
+    // Clicks the tab of page `tab`: the frame switches (or, with a value refused, stays) while the
+    // click is handled.
+    void ClickTab(int tab) {
         QTabBar* tabs = frame->Tabs();
-        // The frame switches (or, with a value refused, stays) while the click is handled.
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
         desktop_check::Drain();
     }
-    // The wave-table page's widgets by their names (the page's class is the plug-in's own).
-    QWidget* WaveTablePage() {
-        return desktop_check::PageTitled(frame->PageArea(), QStringLiteral("MIDI WaveTable Window"));
-    }
-    QTreeWidgetItem* TreeItem(QWidget* page, const QString& text) {
-        auto* tree = page->findChild<QTreeWidget*>(QStringLiteral("1006"));
-        const QList<QTreeWidgetItem*> found =
-            tree ? tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive) : QList<QTreeWidgetItem*>();
-        return found.isEmpty() ? nullptr : found.front();
-    }
-    // Clicks an item of the wave-table tree, as the user selects it.
-    void ClickTreeItem(QTreeWidgetItem* item) {
-        QTreeWidget* tree = item->treeWidget();
-        for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
-        tree->scrollToItem(item);
-        (void)desktop_check::WaitFor(
-            [&] { return tree->viewport()->rect().contains(tree->visualItemRect(item).center()); },
-            "the row of \"" + item->text(0).toStdString() + "\" laid out in view");
-        // On the label: the tree takes a click on an item's text, after its icon.
-        const QRect row = tree->visualItemRect(item);
-        const int icon = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
-        const QPoint label(row.left() + icon + tree->fontMetrics().horizontalAdvance(item->text(0)) / 2,
-                           row.center().y());
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, label);
-        (void)desktop_check::WaitFor([&] { return tree->currentItem() == item; },
-                                     "\"" + item->text(0).toStdString() + "\" selected");
-        desktop_check::Drain();
-    }
-
     // Res1's Boost cell: selected, F2, the text replaced by `typed`, no Return.
     QLineEdit* TypeBoost(const QString& typed) {
         ShowTab(kResourcesTab);
@@ -161,39 +113,13 @@ public:
         if (!desktop_check::SendText(editor, typed)) return nullptr;
         return editor;
     }
-    QLineEdit* TypeRelease() {
-        ShowTab(kWaveTableTab);
-        QWidget* page = WaveTablePage();
-        QTreeWidgetItem* instrument = page ? TreeItem(page, QStringLiteral("INS0")) : nullptr;
-        if (instrument == nullptr) return nullptr;
-        ClickTreeItem(instrument);
-        QWidget* gridPane = page->findChild<QWidget*>(QStringLiteral("1008"));
-        auto* grid = gridPane ? gridPane->findChild<QTreeWidget*>() : nullptr;
-        const QList<QTreeWidgetItem*> rows =
-            grid ? grid->findItems(QStringLiteral("Release (second)"), Qt::MatchExactly | Qt::MatchRecursive)
-                 : QList<QTreeWidgetItem*>();
-        if (rows.isEmpty()) {
-            ADD_FAILURE() << "the grid shows " << grid->headerItem()->text(0).toStdString();
-            return nullptr;
-        }
-        grid->scrollToItem(rows.front());
-        const QPoint value(grid->header()->sectionViewportPosition(1) + 8,
-                           grid->visualItemRect(rows.front()).center().y());
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, value);
-        auto* editor = grid->viewport()->findChild<QLineEdit*>();
-        if (editor == nullptr) return nullptr;
-        editor->selectAll();
-        if (!desktop_check::SendText(editor, QStringLiteral("1.25"))) return nullptr;
-        return editor;
-    }
     QLineEdit* TypeSearchFolder() {
         ShowTab(kWaveTableTab);
-        QWidget* page = WaveTablePage();
-        QTreeWidgetItem* folders = page ? TreeItem(page, QString::fromUtf16(wavetable::kResourceDirText)) : nullptr;
-        if (folders == nullptr) return nullptr;
-        ClickTreeItem(folders);
-        auto* list = page->findChild<QListWidget*>(QStringLiteral("1013"));
-        if (list == nullptr || list->count() == 0) return nullptr;
+        auto* list = WaveTablePage()->findChild<QListWidget*>(QStringLiteral("1013"));
+        if (list == nullptr) return nullptr;
+        ClickTreeItem(QString::fromUtf16(wavetable::kResourceDirText),
+                      [&] { return list->isVisible() && list->count() > 0; });
+        if (list->count() == 0) return nullptr;
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
         auto* editor = list->viewport()->findChild<QLineEdit*>(QStringLiteral("1019"));
         if (editor == nullptr || !editor->isVisible()) return nullptr;
@@ -251,7 +177,7 @@ const S_Command kCommands[] = {
      false, true, true},
     {"switching page",
      [](PendingEditsDesktop& check, MainFrame&, int editorTab) {
-         check.ShowTab(editorTab == kResourcesTab ? kWaveTableTab : kResourcesTab);
+         check.ClickTab(editorTab == kResourcesTab ? kWaveTableTab : kResourcesTab);
      },
      false, false, false},
 };
@@ -265,7 +191,8 @@ TEST_F(PendingEditsDesktop, ATypedValueIsTakenByEveryCommand) {
          [](PendingEditsDesktop& c) {
              return ReadFileText(c.Twp().string()).find("Res1=speech2_16k.wav, 5, 8000, 7,") != std::string::npos;
          }},
-        {"wave-table Release cell", kWaveTableTab, [](PendingEditsDesktop& c) { return c.TypeRelease(); },
+        {"wave-table Release cell", kWaveTableTab,
+         [](PendingEditsDesktop& c) { return c.TypeRelease(QStringLiteral("1.25")); },
          [](PendingEditsDesktop& c) {
              const QJsonArray envelope =
                  c.Table()["IDT_Instruments"].toArray().at(0).toObject()["VolumeEnvelop"].toArray();

@@ -1,7 +1,8 @@
 // The start the workbench's project checks on a real X server share: a workbench installed with
 // both plug-ins and the text mode's .idt reader, its main frame with the program's boxes over it,
-// and a project of five resources and a wave table opened in it. A check's fixture derives from
-// ProjectFrameDesktop and starts its application in its own SetUpTestSuite.
+// and a project of five resources and a wave table opened in it; the wave-table page's tree and
+// grid as the user reaches them; and a watcher that answers the frame's message boxes. A check's
+// fixture derives from ProjectFrameDesktop through desktop_check::SharedApplication.
 #pragma once
 
 #include "workbench/AppState.h"
@@ -14,8 +15,18 @@
 #include "DesktopCheck.h"
 #include "test_support.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QSize>
+#include <QStringList>
+#include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +36,37 @@
 #include <string>
 
 namespace respane_test {
+
+// The frame's pages, by their tabs.
+inline constexpr int kResourcesTab = 0;
+inline constexpr int kWaveTableTab = 1;
+
+// Yes where a box asks, OK where it tells.
+inline void AnswerYesOrOk(QMessageBox* box) {
+    QAbstractButton* button = box->button(QMessageBox::Yes);
+    (button ? button : box->button(QMessageBox::Ok))->click();
+}
+
+// Answers every message box the frame shows with `answer` while it lives, and keeps their texts.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(std::function<void(QMessageBox*)> answer = AnswerYesOrOk) : answer_(std::move(answer)) {
+        QObject::connect(&watch_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible() || box == answered_) return;
+            answered_ = box;
+            texts << box->text();
+            answer_(box);
+        });
+        watch_.start(20);
+    }
+    QStringList texts;
+
+private:
+    std::function<void(QMessageBox*)> answer_;
+    QTimer watch_;
+    QPointer<QMessageBox> answered_;
+};
 
 class ProjectFrameDesktop : public testing::Test {
 public:
@@ -64,6 +106,76 @@ public:
     std::filesystem::path Twp() const { return folder_ / "AudioRes/AudioRes.twp"; }
     std::filesystem::path Json() const { return folder_ / "QxTemplateIDT.json"; }
     bool Starred() const { return frame->windowTitle().contains(u'*'); }
+
+    // Clicks the tab of page `tab` and waits until the page shows.
+    void ShowTab(int tab) {
+        QTabBar* tabs = frame->Tabs();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        EXPECT_TRUE(desktop_check::WaitFor([&] { return tabs->currentIndex() == tab; },
+                                           "the page of tab " + std::to_string(tab)));
+    }
+    // The wave-table page's widgets by their names (the page's class is the plug-in's own).
+    QWidget* WaveTablePage() {
+        return desktop_check::PageTitled(frame->PageArea(), QStringLiteral("MIDI WaveTable Window"));
+    }
+    QTreeWidget* Tree() { return WaveTablePage()->findChild<QTreeWidget*>(QStringLiteral("1006")); }
+    QTreeWidget* Grid() {
+        return WaveTablePage()->findChild<QWidget*>(QStringLiteral("1008"))->findChild<QTreeWidget*>();
+    }
+    QTreeWidgetItem* TreeItem(const QString& text) {
+        const QList<QTreeWidgetItem*> found = Tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+    // Where the tree takes a click on an item: its text, after its icon, once its row is laid out
+    // in view.
+    QPoint LabelOf(QTreeWidgetItem* item) {
+        QTreeWidget* tree = item->treeWidget();
+        for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
+        tree->scrollToItem(item);
+        (void)desktop_check::WaitFor(
+            [&] { return tree->viewport()->rect().contains(tree->visualItemRect(item).center()); },
+            "the row of \"" + item->text(0).toStdString() + "\" laid out in view");
+        const QRect row = tree->visualItemRect(item);
+        const int icon = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
+        return {row.left() + icon + tree->fontMetrics().horizontalAdvance(item->text(0)) / 2, row.center().y()};
+    }
+    // Clicks an item of the wave-table tree and waits for the pane it shows.
+    void ClickTreeItem(const QString& text, const std::function<bool()>& shown) {
+        QTreeWidgetItem* item = TreeItem(text);
+        ASSERT_NE(item, nullptr) << text.toStdString();
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, LabelOf(item));
+        EXPECT_TRUE(desktop_check::WaitFor(shown, "the pane of " + text.toStdString()));
+    }
+    // The grid's Release cell of INS0 opened and `typed` typed into it, no Return: the cell's
+    // editor, null when it did not open.
+    QLineEdit* TypeRelease(const QString& typed) {
+        ShowTab(kWaveTableTab);
+        ClickTreeItem(QStringLiteral("INS0"), [&] { return Grid() && Grid()->isVisible(); });
+        QTreeWidget* grid = Grid();
+        const QList<QTreeWidgetItem*> rows =
+            grid->findItems(QStringLiteral("Release (second)"), Qt::MatchExactly | Qt::MatchRecursive);
+        if (rows.isEmpty()) {
+            ADD_FAILURE() << "the grid shows " << grid->headerItem()->text(0).toStdString();
+            return nullptr;
+        }
+        grid->scrollToItem(rows.front());
+        const QPoint value(grid->header()->sectionViewportPosition(1) + 8,
+                           grid->visualItemRect(rows.front()).center().y());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, value);
+        // The editor shown now (one an earlier edit closed may wait for its deletion).
+        QLineEdit* editor = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                for (QLineEdit* edit : grid->viewport()->findChildren<QLineEdit*>())
+                    if (edit->isVisible()) editor = edit;
+                return editor != nullptr;
+            },
+            15000);
+        if (editor == nullptr) return nullptr;
+        editor->selectAll();
+        if (!desktop_check::SendText(editor, typed)) return nullptr;
+        return editor;
+    }
 
     testing_support::TempDir root_;
     std::filesystem::path bin_;

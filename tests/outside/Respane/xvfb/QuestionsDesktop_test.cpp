@@ -49,6 +49,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using respane_test::BoxAnswerer;
 using respane_test::Q;
 using testing_support::ReadFileText;
 using testing_support::WriteFileText;
@@ -73,27 +74,6 @@ std::string ResourceSection(const std::string& twp) {
     const size_t from = twp.find("[Resources]");
     return from == std::string::npos ? std::string() : twp.substr(from, twp.find("\n[", from + 1) - from);
 }
-
-// Answers every message box the frame shows with `answer` while it lives, and keeps their texts.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(std::function<void(QMessageBox*)> answer) : answer_(std::move(answer)) {
-        QObject::connect(&watch_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible() || box == answered_) return;
-            answered_ = box;
-            texts << box->text();
-            answer_(box);
-        });
-        watch_.start(20);
-    }
-    QStringList texts;
-
-private:
-    std::function<void(QMessageBox*)> answer_;
-    QTimer watch_;
-    QPointer<QMessageBox> answered_;
-};
 
 std::function<void(QMessageBox*)> Click(QMessageBox::StandardButton button) {
     return [button](QMessageBox* box) { box->button(button)->click(); };

@@ -52,12 +52,13 @@ namespace fs = std::filesystem;
 // Named: the desktop checks compile in batches, where anonymous namespaces of two files are one.
 namespace save_all_or_nothing {
 
+using respane_test::BoxAnswerer;
+using respane_test::kResourcesTab;
+using respane_test::kWaveTableTab;
 using respane_test::Q;
 using testing_support::OutputRows;
 using testing_support::ReadFileText;
 
-constexpr int kResourcesTab = 0;
-constexpr int kWaveTableTab = 1;
 constexpr int kDeadlineMs = 15000;
 constexpr int kBuildDeadlineMs = 120000;
 
@@ -72,29 +73,14 @@ const char kTable[] = R"({ "IDT_Instruments" : [ { "Instrument_Index" : 0, "Inst
 
 const QString kSaveFailed = QStringLiteral("Save current project failed.");
 
-// Answers the frame's boxes while it lives: `failed` on the save's failure box, Yes where a box
-// asks, OK where it tells; keeps the texts.
-class BoxAnswerer {
-public:
-    explicit BoxAnswerer(QMessageBox::StandardButton failed = QMessageBox::Cancel) {
-        QObject::connect(&watch_, &QTimer::timeout, [this, failed] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible() || box == answered_) return;
-            answered_ = box;
-            texts << box->text();
-            QAbstractButton* button = box->text().startsWith(kSaveFailed) ? box->button(failed) : nullptr;
-            if (button == nullptr) button = box->button(QMessageBox::Yes);
-            if (button == nullptr) button = box->button(QMessageBox::Ok);
-            button->click();
-        });
-        watch_.start(20);
-    }
-    QStringList texts;
-
-private:
-    QTimer watch_;
-    QPointer<QMessageBox> answered_;
-};
+// The save's failure box answered with `failed`, every other box with Yes or OK.
+std::function<void(QMessageBox*)> Answer(QMessageBox::StandardButton failed = QMessageBox::Cancel) {
+    return [failed](QMessageBox* box) {
+        QAbstractButton* button = box->text().startsWith(kSaveFailed) ? box->button(failed) : nullptr;
+        if (button == nullptr) return respane_test::AnswerYesOrOk(box);
+        button->click();
+    };
+}
 
 // Every file under `folder` with its bytes.
 std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
@@ -133,41 +119,6 @@ public:
     }
     void SaveKey() { desktop_check::SendKey(Focused(), Qt::Key_S, Qt::ControlModifier); }
 
-    void ShowTab(int tab) {
-        QTabBar* tabs = frame->Tabs();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return tabs->currentIndex() == tab; }, kDeadlineMs))
-            << "the tab " << tab << " was not shown";
-    }
-    QWidget* WaveTablePage() {
-        return desktop_check::PageTitled(frame->PageArea(), QStringLiteral("MIDI WaveTable Window"));
-    }
-    QTreeWidget* Tree() { return WaveTablePage()->findChild<QTreeWidget*>(QStringLiteral("1006")); }
-    QTreeWidget* Grid() {
-        return WaveTablePage()->findChild<QWidget*>(QStringLiteral("1008"))->findChild<QTreeWidget*>();
-    }
-    QTreeWidgetItem* TreeItem(const QString& text) {
-        const QList<QTreeWidgetItem*> found = Tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.front();
-    }
-    // Where the tree takes a click on an item: its text, after its icon.
-    QPoint LabelOf(QTreeWidgetItem* item) {
-        QTreeWidget* tree = item->treeWidget();
-        for (QTreeWidgetItem* up = item->parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
-        tree->scrollToItem(item);
-        QApplication::processEvents();
-        const QRect row = tree->visualItemRect(item);
-        const int icon = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
-        return {row.left() + icon + tree->fontMetrics().horizontalAdvance(item->text(0)) / 2, row.center().y()};
-    }
-    // Clicks an item of the wave-table tree and waits for the pane it shows.
-    void ClickTreeItem(const QString& text, const std::function<bool()>& shown) {
-        QTreeWidgetItem* item = TreeItem(text);
-        ASSERT_NE(item, nullptr) << text.toStdString();
-        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, LabelOf(item));
-        EXPECT_TRUE(QTest::qWaitFor(shown, kDeadlineMs)) << "the pane of " << text.toStdString() << " did not show";
-    }
-
     // Res1's Boost set to `typed` and taken with Return.
     void ChangeBoost(const QString& typed) {
         ShowTab(kResourcesTab);
@@ -200,35 +151,6 @@ public:
         ASSERT_TRUE(m.hasMatch()) << text.toStdString();
         editor->setText(text.replace(m.capturedStart(2), m.capturedLength(2), QStringLiteral("999")));
         editor->setFocus();
-    }
-    // The grid's Release cell of INS0 opened and `typed` typed into it, no Return.
-    QLineEdit* TypeRelease(const QString& typed) {
-        ShowTab(kWaveTableTab);
-        ClickTreeItem(QStringLiteral("INS0"), [&] { return Grid() && Grid()->isVisible(); });
-        QTreeWidget* grid = Grid();
-        const QList<QTreeWidgetItem*> rows =
-            grid->findItems(QStringLiteral("Release (second)"), Qt::MatchExactly | Qt::MatchRecursive);
-        if (rows.isEmpty()) {
-            ADD_FAILURE() << "the grid shows " << grid->headerItem()->text(0).toStdString();
-            return nullptr;
-        }
-        grid->scrollToItem(rows.front());
-        const QPoint value(grid->header()->sectionViewportPosition(1) + 8,
-                           grid->visualItemRect(rows.front()).center().y());
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, value);
-        // The editor shown now (one an earlier edit closed may wait for its deletion).
-        QLineEdit* editor = nullptr;
-        (void)QTest::qWaitFor(
-            [&] {
-                for (QLineEdit* edit : grid->viewport()->findChildren<QLineEdit*>())
-                    if (edit->isVisible()) editor = edit;
-                return editor != nullptr;
-            },
-            kDeadlineMs);
-        if (editor == nullptr) return nullptr;
-        editor->selectAll();
-        desktop_check::SendText(editor, typed);
-        return editor;
     }
     // The CENT of INS0's sample in the instrument list opened and `typed` typed into it, no Return.
     QLineEdit* TypeCent(const QString& typed) {
@@ -287,7 +209,7 @@ TEST_F(SaveAllOrNothingDesktop, ASaveThatFailsOrIsCancelledWritesNoFile) {
             ChangeBoost("6");
             unsavable.make(*this);
             const std::map<std::string, std::string> before = FilesUnder(folder_);
-            BoxAnswerer boxes;
+            BoxAnswerer boxes(Answer());
             command.run(*this, *frame);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, kDeadlineMs)) << "no box came";
             EXPECT_TRUE(boxes.texts.back().startsWith(kSaveFailed)) << boxes.texts.join(" | ").toStdString();
@@ -316,7 +238,7 @@ TEST_F(SaveAllOrNothingDesktop, AnEnforcedSaveNamesTheFilesItWrote) {
         ChangeBoost("6");
         c.unsavable.make(*this);
         const std::string json = ReadFileText(Json().string());
-        BoxAnswerer boxes(QMessageBox::Ok);
+        BoxAnswerer boxes(Answer(QMessageBox::Ok));
         SaveKey();
         ASSERT_TRUE(QTest::qWaitFor([&] { return OutputRows(*frame).find("Files written: ") != std::string::npos; },
                                     kDeadlineMs))
