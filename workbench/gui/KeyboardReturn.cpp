@@ -32,8 +32,10 @@ bool KeyboardReturn::eventFilter(QObject* watched, QEvent* event) {
             before = dialog->parentWidget() != nullptr ? dialog->parentWidget()->window() : nullptr;
         if (before != nullptr && before != dialog) m_shown.emplace_back(dialog, before);
     } else if (back != nullptr && back->isVisible()) {
+        // Asked again when Qt already counts it active: the server's focus may be on the closed
+        // dialog still, which Qt learns of later.
         const QWidget* active = QApplication::activeWindow();
-        if (active == nullptr || active == dialog) back->activateWindow();
+        if (active == nullptr || active == dialog || active == back) back->activateWindow();
     }
     return QObject::eventFilter(watched, event);
 }
