@@ -1,6 +1,7 @@
 // The resource page in the workbench's main frame on a real X server: a Rebuild of a few hundred
 // rows stopped with the Stop command while one conversion is held at its rename (a test shim, so
-// the resources after it finish and wait for it), then a Build. After the stop each row says what
+// the resources after it finish and wait for it) once the tool has taken enough results, then a
+// Build. After the stop each row says what
 // is on disk; the Build (which a stopped Rebuild makes a Rebuild) goes on with the stopped one,
 // converts only the rows it did not get to, and ends clean.
 #include "workbench/AppState.h"
@@ -37,6 +38,18 @@ using respane_test::Q;
 
 constexpr int kRows = 200;
 constexpr int kConverters = 4;
+// How many results the tool has taken when the rebuild is stopped.
+constexpr size_t kResultsAtStop = 20;
+
+// The results the tool has taken so far: each goes into the build's journal at once, one line
+// naming what it made.
+size_t ResultsTaken(const std::string& journal) {
+    if (!fs::exists(journal)) return 0;
+    const std::string text = testing_support::ReadFileText(journal);
+    size_t count = 0;
+    for (size_t at = text.find("\"Made\""); at != std::string::npos; at = text.find("\"Made\"", at + 1)) ++count;
+    return count;
+}
 
 TEST(StoppedBuildDesktop, RowsSayWhatAStoppedRebuildDidAndTheNextBuildDoesTheRest) {
     desktop_check::NamedApplication qapp("StoppedBuildDesktop_test");
@@ -82,8 +95,12 @@ TEST(StoppedBuildDesktop, RowsSayWhatAStoppedRebuildDidAndTheNextBuildDoesTheRes
     testing_support::BuildInFrame(frame);
     ASSERT_EQ(frame.Build().LastOutcome(), BuildSession::kOutcomeClean);
 
-    // The rebuild's second row is held at its rename: the rows after it finish and wait for it.
+    // The rebuild's second row is held at its rename: the rows after it finish and wait for it (said
+    // only by the stop). The stop comes once the tool has taken enough of their results: how many
+    // it has when some number of outputs is on disk depends on the machine (a converter says its
+    // results after it has renamed a group of outputs).
     const std::string mark = root.file("renaming");
+    const std::string journal = root.file("AudioRes/AudioRes.build.journal");
     const QByteArray asan = qgetenv("ASAN_OPTIONS");
     qputenv("LD_PRELOAD", RENAME_HOLD);
     qputenv("RENAME_HOLD_MARK", QByteArray::fromStdString(mark));
@@ -91,7 +108,7 @@ TEST(StoppedBuildDesktop, RowsSayWhatAStoppedRebuildDidAndTheNextBuildDoesTheRes
     qputenv("ASAN_OPTIONS", asan + ":verify_asan_link_order=0");
     bool stopped = false;
     testing_support::BuildInFrame(frame, BuildSession::kCmdRebuild, [&] {
-        if (stopped || !fs::exists(mark) || outputs().size() < 40) return;
+        if (stopped || !fs::exists(mark) || ResultsTaken(journal) < kResultsAtStop) return;
         frame.OnCommand(BuildSession::kCmdStopBuild);
         stopped = true;
     });
@@ -114,7 +131,8 @@ TEST(StoppedBuildDesktop, RowsSayWhatAStoppedRebuildDidAndTheNextBuildDoesTheRes
             EXPECT_EQ(text, Q(output) + " removed, not built again: stopped");
         }
     }
-    EXPECT_GE(made.size(), 20u);
+    EXPECT_GE(made.size(), kResultsAtStop) << "the stopped rebuild's log:\n"
+                                           << testing_support::ReadFileText(root.file("AudioRes/AudioRes.build.log"));
     EXPECT_FALSE(made.count(1));
 
     // The next Build (a Rebuild, as a stopped Rebuild leaves it) goes on with the stopped one:
