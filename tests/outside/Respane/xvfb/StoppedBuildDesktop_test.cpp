@@ -1,9 +1,8 @@
 // The resource page in the workbench's main frame on a real X server: a Rebuild of a few hundred
 // rows stopped with the Stop command while one conversion is held at its rename (a test shim, so
 // the resources after it finish and wait for it) once the tool has taken enough results, then a
-// Build. After the stop each row says what
-// is on disk; the Build (which a stopped Rebuild makes a Rebuild) goes on with the stopped one,
-// converts only the rows it did not get to, and ends clean.
+// Build. After the stop each row says what is on disk; the Build (which a stopped Rebuild makes a
+// Rebuild) goes on with the stopped one, converts only the rows it did not get to, and ends clean.
 #include "workbench/AppState.h"
 #include "workbench/BuildSession.h"
 #include "workbench/ProjectService.h"
