@@ -3,6 +3,7 @@
 # the converter on the bundled example project (examples/demo).
 set -euo pipefail
 cd "$(dirname "$0")"
+source tools/checkout-lock.sh
 ./tools/install-deps.sh run
 jobs=${JOBS:-$(nproc)}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTS=OFF >/dev/null

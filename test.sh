@@ -3,6 +3,7 @@
 # test, and checks that the benchmarks still compile in the Release tree (build/, as ./run.sh makes it).
 set -euo pipefail
 cd "$(dirname "$0")"
+source tools/checkout-lock.sh
 ./tools/install-deps.sh test
 build=${TEST_BUILD_DIR:-build-test}
 jobs=${JOBS:-$(nproc)}
