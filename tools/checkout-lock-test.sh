@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test of checkout-lock.sh on a small checkout made here, whose script sources it as run.sh and
 # test.sh do: a second run started while the first holds the checkout says it waits and starts
-# only once the first has ended, even though the first left a program of its own running; and the
+# only once the first has ended, even though the first left a program of its own running (and
+# though both start inside a run of another checkout, which holds that one's lock); and the
 # script's arguments and exit status pass through the lock. Every wait is for a state, with a
 # deadline.
 #
@@ -28,6 +29,8 @@ until_true() {
     return 1
 }
 
+# The runs below start as they do under test.sh, which holds another checkout's lock.
+export CHECKOUT_LOCK_HELD=$work/other/build/.checkout.lock
 mkdir -p "$work/checkout/tools"
 cp "$source_dir/tools/checkout-lock.sh" "$work/checkout/tools/"
 # The script: logs its start with its arguments, starts a program that outlives it (its pid in

@@ -3,12 +3,14 @@
 # the example's outputs below it, so a second run started meanwhile would remove or rebuild what
 # the first is using; it waits instead. The script runs again under flock, which holds the lock
 # until the script ends; the script and what it starts do not hold the lock's file open, so a
-# program left running by a test never keeps the next run waiting.
-if [ -z "${CHECKOUT_LOCK_HELD:-}" ]; then
+# program left running by a test never keeps the next run waiting. CHECKOUT_LOCK_HELD names the lock
+# the run holds: a run of this checkout started by it goes on (waiting would never end), a run of
+# another checkout takes that one's lock.
+if [ "${CHECKOUT_LOCK_HELD:-}" != "$PWD/build/.checkout.lock" ]; then
   mkdir -p build
   script=./$(basename "$0")
   if ! flock -n build/.checkout.lock true; then
     echo "$script: another run.sh or test.sh of this checkout is running; waiting for it to end" >&2
   fi
-  exec env CHECKOUT_LOCK_HELD=1 flock -o build/.checkout.lock "$script" "$@"
+  exec env CHECKOUT_LOCK_HELD="$PWD/build/.checkout.lock" flock -o build/.checkout.lock "$script" "$@"
 fi
