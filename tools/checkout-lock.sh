@@ -6,11 +6,12 @@
 # program left running by a test never keeps the next run waiting. CHECKOUT_LOCK_HELD names the lock
 # the run holds: a run of this checkout started by it goes on (waiting would never end), a run of
 # another checkout takes that one's lock.
-if [ "${CHECKOUT_LOCK_HELD:-}" != "$PWD/build/.checkout.lock" ]; then
+lock=$PWD/build/.checkout.lock
+if [ "${CHECKOUT_LOCK_HELD:-}" != "$lock" ]; then
   mkdir -p build
   script=./$(basename "$0")
-  if ! flock -n build/.checkout.lock true; then
+  if ! flock -n "$lock" true; then
     echo "$script: another run.sh or test.sh of this checkout is running; waiting for it to end" >&2
   fi
-  exec env CHECKOUT_LOCK_HELD="$PWD/build/.checkout.lock" flock -o build/.checkout.lock "$script" "$@"
+  exec env CHECKOUT_LOCK_HELD="$lock" flock -o "$lock" "$script" "$@"
 fi

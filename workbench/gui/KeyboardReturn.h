@@ -3,8 +3,8 @@
 // designer's next key and shortcut would reach nothing. Installed on the application, this filter
 // remembers, for each dialog window that shows, the window that was active then (else the dialog's
 // owner), and when the dialog hides while it, that window or no window holds the keyboard as far
-// as Qt knows, makes that window active again if it is still shown. With a window manager the same window gets the
-// keyboard anyway; a window the user activated meanwhile keeps it.
+// as Qt knows, makes that window active again if it is still shown. With a window manager the same
+// window gets the keyboard anyway; a window the user activated meanwhile keeps it.
 //   auto* keyboard = new KeyboardReturn(frame);
 //   qApp->installEventFilter(keyboard);
 #pragma once
