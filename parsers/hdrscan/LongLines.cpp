@@ -1,5 +1,6 @@
 #include "LongLines.h"
 
+#include "Directives.h"
 #include "SourceLines.h"
 
 #include "platform/RegularFile.h"
@@ -21,24 +22,6 @@ constexpr int kMacroDepth = 16;
 
 bool IsNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-// The directive of a line ("include", "define", ...) and where its operand starts; "" for no
-// directive. Blanks and comments may stand between the "#" and the name.
-std::pair<std::string_view, size_t> Directive(std::string_view line) {
-    size_t i = line.find_first_not_of(" \t");
-    if (i == std::string_view::npos || line[i] != '#') return {};
-    i = line.find_first_not_of(" \t", i + 1);
-    while (i != std::string_view::npos && line.compare(i, 2, "/*") == 0) {
-        const size_t close = line.find("*/", i + 2);
-        if (close == std::string_view::npos) return {};
-        i = line.find_first_not_of(" \t", close + 2);
-    }
-    if (i == std::string_view::npos) return {};
-    size_t end = i;
-    while (end < line.size() && IsNameCharacter(line[end])) ++end;
-    const size_t operand = line.find_first_not_of(" \t", end);
-    return {line.substr(i, end - i), operand == std::string_view::npos ? line.size() : operand};
 }
 
 // The first token of an include's operand: a quoted or bracketed name with its delimiter ('"' or
@@ -111,17 +94,17 @@ private:
     std::string CheckText(std::string_view text, const std::string& folder, const std::string& file) {
         const S_LongLine found = FindLongLine(text);
         if (found.line) return Describe(file, found);
-        for (const S_LogicalLine& line : LogicalLines(text, true)) {
-            const auto [directive, operand] = Directive(line.text);
-            if (directive == "define") {
-                const std::string_view rest = std::string_view(line.text).substr(operand);
+        for (const S_Directive& directive : FindDirectives(text)) {
+            const std::string operand = directive.Operand(text);
+            if (directive.name == "define") {
+                const std::string_view rest = operand;
                 size_t end = 0;
                 while (end < rest.size() && IsNameCharacter(rest[end])) ++end;
                 // A function-like macro ("NAME(") names no file by itself.
                 if (end > 0 && (end == rest.size() || rest[end] != '('))
                     Define(std::string(rest.substr(0, end)), rest.substr(end));
-            } else if (directive == "include" || directive == "include_next" || directive == "import") {
-                const auto [name, delimiter] = IncludedName(std::string_view(line.text).substr(operand));
+            } else if (directive.name == "include" || directive.name == "include_next" || directive.name == "import") {
+                const auto [name, delimiter] = IncludedName(operand);
                 if (name.empty()) continue;
                 if (!delimiter) pending_.push_back({name, folder});
                 std::string refusal = CheckNamed(name, delimiter, folder);
@@ -231,26 +214,6 @@ S_LongLine FindLongLine(std::string_view text) {
         return false;
     });
     return found;
-}
-
-std::vector<S_LogicalLine> LogicalLines(std::string_view text, bool directivesOnly) {
-    std::vector<S_LogicalLine> out;
-    WalkLogicalLines(text, [&](int first, int, const std::vector<std::pair<size_t, size_t>>& pieces) {
-        if (directivesOnly) {
-            char lead = 0;
-            for (size_t p = 0; p < pieces.size() && !lead; ++p) {
-                const size_t at =
-                    text.substr(pieces[p].first, pieces[p].second - pieces[p].first).find_first_not_of(" \t");
-                if (at != std::string_view::npos) lead = text[pieces[p].first + at];
-            }
-            if (lead != '#') return true;
-        }
-        std::string joined;
-        for (const auto& [from, to] : pieces) joined.append(text.substr(from, to - from));
-        out.push_back({first, std::move(joined)});
-        return true;
-    });
-    return out;
 }
 
 std::string LongExpansionRefusal(std::string_view preprocessed) {

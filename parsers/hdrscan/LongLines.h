@@ -25,15 +25,6 @@ struct S_LongLine {
 };
 S_LongLine FindLongLine(std::string_view text);
 
-// The logical lines of a text, each with the number of its first physical line; a backslash
-// right before a line end ("\n" or "\r\n") joins the next line to it. With `directivesOnly`, only
-// the lines whose first character after blanks is '#'.
-struct S_LogicalLine {
-    int line;
-    std::string text;
-};
-std::vector<S_LogicalLine> LogicalLines(std::string_view text, bool directivesOnly = false);
-
 // The refusal for a preprocessed text (the preprocessor's output) with a line longer than
 // kLongestPreprocessedLine: with every source line shorter, only a macro expansion makes one, and
 // the preprocessor cuts such a line where its buffer ends. Names the source line it came from.

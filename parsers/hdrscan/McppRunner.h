@@ -21,11 +21,18 @@ struct S_McppRun {
     // True when the run did not come to its end (it could not start, was stopped or faulted): its
     // output is gone and a second run of the same text would fare no better.
     bool stopped = false;
+    // With watchSwallowed: the preprocessor's first warning that a macro's arguments took in a
+    // directive-like line ("FILE:N: warning: Macro started at line M swallowed ...") and, after a
+    // line end, the line of that message naming the macro ("macro \"G\" defined as: ..."); ""
+    // when there was none.
+    std::string swallowed;
 };
 
 // Runs mcpp_lib_main over writable copies of the arguments (the first is the program name), with
-// warnings off ("-W0").
-S_McppRun RunMcpp(const std::vector<std::string>& arguments);
+// warnings off ("-W0"), or with watchSwallowed the first class of warnings on ("-W1") and only the
+// swallowed-directive warning kept. Every file the preprocessor opens is read past a leading UTF-8
+// byte-order mark.
+S_McppRun RunMcpp(const std::vector<std::string>& arguments, bool watchSwallowed = false);
 
 // The first "error:" or "fatal error:" line of the preprocessor's error stream, trimmed; "" when
 // there is none.

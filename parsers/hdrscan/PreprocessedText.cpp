@@ -1,5 +1,6 @@
 #include "PreprocessedText.h"
 
+#include "Directives.h"
 #include "SourceLines.h"
 
 #include "common/TextNumbers.h"
@@ -22,12 +23,8 @@ constexpr std::string_view kBeginMarker = "_begin_";
 constexpr std::string_view kAfterMarker = "_after_";
 constexpr std::string_view kMarkerTail = "__";
 constexpr std::string_view kEndMarker = "_end__";
-
-bool IsIdentifierChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v' || c == '\r'; }
+// A "#line" probe is "__hdrscan", the tag, this word, the directive's index and kMarkerTail.
+constexpr std::string_view kLineProbe = "_line_";
 
 // What a directive is to the marking: one to mark (and an "#include_next", which the preprocessor
 // does not know: marked, but kept from it), a conditional (after which the line count may
@@ -44,140 +41,6 @@ E_Directive KindOf(const std::string& name) {
     return E_Directive::kOther;
 }
 
-struct S_Found {
-    size_t begin;  // start of the directive's first physical line
-    size_t end;    // after its line end (or the end of the text)
-    size_t nameEnd;
-    E_Directive kind;
-    std::string name;
-};
-
-// Finds the directives of a text as the C rules read it: a backslash before a line end joins the
-// lines, a comment stands for a blank (a "/*" comment may run over line ends, so a line starting
-// inside one starts no directive, and a directive's comment may carry it over several lines), and
-// a "#" that is the first thing on a logical line starts a directive, which ends at that logical
-// line's end. Blanks and comments may stand between the "#" and the directive's name.
-class C_DirectiveScanner {
-public:
-    explicit C_DirectiveScanner(std::string_view text) : s_(text) {}
-
-    std::vector<S_Found> Run() {
-        std::vector<S_Found> found;
-        size_t lineStart = 0;
-        bool onlyBlanks = true;
-        bool open = false;
-        S_Found current{};
-        enum { kNormal, kBlockComment, kLineComment, kQuoted } state = kNormal;
-        char quote = 0;
-        size_t i = Skip(0);
-        auto endLine = [&](size_t after) {
-            if (open) {
-                current.end = after;
-                found.push_back(current);
-                open = false;
-            }
-            lineStart = after;
-            onlyBlanks = true;
-            state = kNormal;
-        };
-        while (i < s_.size()) {
-            const char c = s_[i];
-            const size_t next = Skip(i + 1);
-            if (state == kBlockComment) {
-                if (c == '*' && At(next) == '/') {
-                    state = kNormal;
-                    i = Skip(next + 1);
-                } else {
-                    i = next;
-                }
-                continue;
-            }
-            if (c == '\n') {
-                endLine(i + 1);
-                i = next;
-                continue;
-            }
-            if (state == kLineComment) {
-                i = next;
-            } else if (state == kQuoted) {
-                if (c == '\\') i = Skip(next + 1);
-                else {
-                    if (c == quote) state = kNormal;
-                    i = next;
-                }
-            } else if (c == '/' && At(next) == '*') {
-                state = kBlockComment;
-                i = Skip(next + 1);
-            } else if (c == '/' && At(next) == '/') {
-                state = kLineComment;
-                i = Skip(next + 1);
-            } else if (IsBlank(c)) {
-                i = next;
-            } else if (c == '#' && onlyBlanks) {
-                onlyBlanks = false;
-                size_t at = next;
-                for (;;) {
-                    if (at < s_.size() && IsBlank(s_[at])) {
-                        at = Skip(at + 1);
-                    } else if (At(at) == '/' && At(Skip(at + 1)) == '*') {
-                        at = Skip(Skip(at + 1) + 1);
-                        while (at < s_.size() && !(s_[at] == '*' && At(Skip(at + 1)) == '/')) at = Skip(at + 1);
-                        if (at < s_.size()) at = Skip(Skip(at + 1) + 1);
-                    } else {
-                        break;
-                    }
-                }
-                std::string name;
-                while (at < s_.size() && IsIdentifierChar(s_[at])) {
-                    name += s_[at];
-                    at = Skip(at + 1);
-                }
-                current = {lineStart, s_.size(), at, KindOf(name), name};
-                open = true;
-                i = at;
-            } else {
-                onlyBlanks = false;
-                if (c == '"' || c == '\'') {
-                    state = kQuoted;
-                    quote = c;
-                }
-                i = next;
-            }
-        }
-        endLine(s_.size());
-        return found;
-    }
-
-private:
-    // The first position at or after i that is not a line join (a backslash before "\n" or "\r\n").
-    size_t Skip(size_t i) const {
-        for (;;) {
-            if (i < s_.size() && s_[i] == '\\') {
-                if (At(i + 1) == '\n') {
-                    i += 2;
-                    continue;
-                }
-                if (At(i + 1) == '\r' && At(i + 2) == '\n') {
-                    i += 3;
-                    continue;
-                }
-            }
-            return i;
-        }
-    }
-    char At(size_t i) const { return i < s_.size() ? s_[i] : '\0'; }
-
-    std::string_view s_;
-};
-
-// The number a source's "#line N" gives the next line; 0 when it is not a plain decimal number.
-long long LineNumberOf(std::string_view text, size_t nameEnd, size_t end) {
-    const std::string_view rest = text.substr(nameEnd, end - nameEnd);
-    const size_t digits = rest.find_first_not_of(" \t");
-    if (digits == std::string_view::npos || rest[digits] < '0' || rest[digits] > '9') return 0;
-    return LeadingInteger(rest.substr(digits), 0, INT_MAX);
-}
-
 // Writes the marked text: source lines, markers, and a "#line" before a source line wherever the
 // count the preprocessor keeps would differ from the source's own numbering.
 class C_MarkedWriter {
@@ -192,7 +55,7 @@ public:
     }
     // Source line n (numbered `number` by the source's own rules) with its bytes.
     void Source(std::string_view bytes, long long number) {
-        if ((force_ || next_ != number) && number >= 1) {
+        if (restoring_ && (force_ || next_ != number) && number >= 1) {
             Insert("#line " + std::to_string(number));
             next_ = number;
         }
@@ -214,9 +77,15 @@ public:
         if (name == "endif") groups_.pop_back();
         else groups_.back() = false;
     }
+    // After a source "#line" whose effect is not known, no number the marking could write is sure:
+    // it writes none from there on.
+    void StopRestoring() { restoring_ = false; }
+    // After a source "#line" the preprocessor acted on: its count for the next line.
+    void Renumbered(long long number) { next_ = number; }
 
 private:
     std::string& out_;
+    bool restoring_ = true;
     long long next_ = 1;
     bool force_ = false;
     std::vector<bool> groups_;
@@ -237,6 +106,22 @@ public:
     long long BeginIndex(std::string_view line) const { return Index(line, kBeginMarker); }
     long long AfterIndex(std::string_view line) const { return Index(line, kAfterMarker); }
 
+    // The directive index of the first begin or after marker the preprocessor wrote inside other
+    // text: the directive stood in a macro's arguments, where the preprocessor reads it as text.
+    // -1 when there is none.
+    long long EmbeddedIndex(std::string_view line) const {
+        for (const std::string_view word : {kBeginMarker, kAfterMarker}) {
+            const std::string prefix = head_ + std::string(word);
+            for (size_t at = 0; (at = line.find(prefix, at)) != std::string_view::npos;) {
+                at += prefix.size();
+                size_t end = at;
+                while (end < line.size() && end - at < 9 && line[end] >= '0' && line[end] <= '9') ++end;
+                if (end > at && line.substr(end, kMarkerTail.size()) == kMarkerTail)
+                    return LeadingInteger(line.substr(at, end - at), 0, INT_MAX);
+            }
+        }
+        return -1;
+    }
     // A marker the preprocessor wrote inside other text (a directive it met while gathering a
     // macro's arguments, which it does not act on) is taken out of the line.
     std::string Without(std::string line) const {
@@ -284,6 +169,32 @@ bool IsOnly(std::string_view line, std::string_view text) {
     return line.substr(first, last - first + 1) == text;
 }
 
+// Whether a "/*" comment is open at the end of a line of C text, given whether one was at its start.
+bool CommentOpenAfter(std::string_view line, bool inComment) {
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+        if (inComment) {
+            if (c == '*' && next == '/') {
+                inComment = false;
+                ++i;
+            }
+        } else if (quote) {
+            if (c == '\\') ++i;
+            else if (c == quote) quote = 0;
+        } else if (c == '/' && next == '*') {
+            inComment = true;
+            ++i;
+        } else if (c == '/' && next == '/') {
+            return false;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        }
+    }
+    return inComment;
+}
+
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 }  // namespace
@@ -307,14 +218,57 @@ std::string NewMarkerTag(std::string_view source) {
     }
 }
 
-S_MarkedSource MarkDirectives(const std::string& source, const std::string& tag) {
+std::string ProbeLineDirectives(const std::string& source, const std::string& tag) {
+    std::string probed;
+    size_t at = 0;
+    size_t index = 0;
+    for (const S_Directive& directive : FindDirectives(source)) {
+        if (KindOf(directive.name) != E_Directive::kLine) continue;
+        probed.append(source, at, directive.end - at);
+        at = directive.end;
+        // A directive continued by a backslash on the text's last line would take the probe in.
+        if (!probed.empty() && probed.back() == '\\') probed += "\n\n";
+        else if (probed.empty() || probed.back() != '\n') probed += '\n';
+        probed += std::string(kMarkerHead) + tag + std::string(kLineProbe) + std::to_string(index++) +
+                  std::string(kMarkerTail) + " __LINE__\n";
+    }
+    if (index == 0) return {};
+    probed.append(source, at, std::string::npos);
+    return probed;
+}
+
+std::vector<long long> ReadLineProbes(const std::string& preprocessed, const std::string& tag) {
+    std::vector<long long> numbers;
+    const std::string head = std::string(kMarkerHead) + tag + std::string(kLineProbe);
+    for (const std::string& line : SplitLines(preprocessed.c_str())) {
+        const size_t first = line.find_first_not_of(" \t");
+        // A probe inside other text stood in a macro's arguments, where the "#line" was not acted on.
+        if (first == std::string::npos || line.compare(first, head.size(), head) != 0) continue;
+        const std::string_view rest = std::string_view(line).substr(first + head.size());
+        const size_t digits = rest.find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string_view::npos || digits > 9 ||
+            rest.substr(digits, kMarkerTail.size()) != kMarkerTail)
+            continue;
+        const size_t index = static_cast<size_t>(LeadingInteger(rest.substr(0, digits), 0, INT_MAX));
+        const std::string_view number = rest.substr(digits + kMarkerTail.size());
+        const size_t start = number.find_first_not_of(" \t");
+        if (start == std::string_view::npos || number[start] < '0' || number[start] > '9') continue;
+        if (numbers.size() <= index) numbers.resize(index + 1);
+        numbers[index] = LeadingInteger(number.substr(start), 0, INT_MAX);
+    }
+    return numbers;
+}
+
+S_MarkedSource MarkDirectives(const std::string& source, const std::string& tag,
+                              const std::vector<long long>* lineNumbers) {
     S_MarkedSource marked;
     marked.tag = tag;
     const C_Markers markers(tag);
-    const std::vector<S_Found> found = C_DirectiveScanner(source).Run();
     C_MarkedWriter writer(marked.text);
-    // The source's own "#line" renumbers the lines after it; the restoring lines follow it.
+    // A source "#line" the preprocessor acted on renumbers the lines after it; the restoring lines
+    // follow it.
     long long offset = 0;
+    size_t lineDirectives = 0;
     size_t at = 0;
     int line = 1;
     // Copies the source's physical lines up to byte `until`, counting them; with `blank`, only
@@ -328,12 +282,13 @@ S_MarkedSource MarkDirectives(const std::string& source, const std::string& tag)
             ++line;
         }
     };
-    for (const S_Found& directive : found) {
+    for (const S_Directive& directive : FindDirectives(source)) {
+        const E_Directive kind = KindOf(directive.name);
         copyUntil(directive.begin);
-        if (directive.kind == E_Directive::kMarked || directive.kind == E_Directive::kNotFollowed) {
+        if (kind == E_Directive::kMarked || kind == E_Directive::kNotFollowed) {
             const size_t index = marked.directives.size();
             const int first = line;
-            const bool followed = directive.kind == E_Directive::kMarked;
+            const bool followed = kind == E_Directive::kMarked;
             writer.Insert(markers.Begin(index));
             copyUntil(directive.end, !followed);
             marked.directives.push_back({directive.begin, directive.end, first, line - 1, followed});
@@ -344,10 +299,14 @@ S_MarkedSource MarkDirectives(const std::string& source, const std::string& tag)
             continue;
         }
         copyUntil(directive.end);
-        if (directive.kind == E_Directive::kConditional) writer.AfterConditional(directive.name);
-        if (directive.kind == E_Directive::kLine) {
-            const long long number = LineNumberOf(source, directive.nameEnd, directive.end);
-            if (number > 0) offset = number - line;
+        if (kind == E_Directive::kConditional) writer.AfterConditional(directive.name);
+        if (kind == E_Directive::kLine) {
+            const size_t index = lineDirectives++;
+            if (!lineNumbers) writer.StopRestoring();
+            else if (index < lineNumbers->size() && (*lineNumbers)[index] > 0) {
+                offset = (*lineNumbers)[index] - line;
+                writer.Renumbered((*lineNumbers)[index]);
+            }
         }
     }
     copyUntil(source.size());
@@ -370,7 +329,11 @@ S_FilteredText FilterPreprocessedText(const std::string& source, const S_MarkedS
     bool afterDirective = false;
     std::vector<std::string> pending;
     bool afterComment = false;
+    bool inComment = false;
     for (const std::string& line : SplitLines(preprocessed.c_str())) {
+        // A line that starts inside a comment is the comment's text, whatever it starts with.
+        const bool startsInComment = inComment;
+        inComment = CommentOpenAfter(line, inComment);
         if (IsOnly(line, markers.End())) {
             filtered.readToTheEnd = true;
             inDirective = false;
@@ -403,7 +366,13 @@ S_FilteredText FilterPreprocessedText(const std::string& source, const S_MarkedS
         // What the preprocessor wrote for a directive (its path, its comment, empty lines) is
         // replaced by the source's text.
         if (inDirective) continue;
-        const std::string kept = line.find(markers.Head()) == std::string::npos ? line : markers.Without(line);
+        const bool hasMarker = line.find(markers.Head()) != std::string::npos;
+        if (hasMarker && !filtered.swallowedLine) {
+            const long long index = markers.EmbeddedIndex(line);
+            if (index >= 0 && static_cast<size_t>(index) < marked.directives.size())
+                filtered.swallowedLine = marked.directives[static_cast<size_t>(index)].firstLine;
+        }
+        const std::string kept = hasMarker ? markers.Without(line) : line;
         // After a directive's end marker the marking's own "#line" follows: the preprocessor
         // writes it as an empty line, or as empty lines and a "#line" of its own. Either is not
         // the source's.
@@ -411,7 +380,8 @@ S_FilteredText FilterPreprocessedText(const std::string& source, const S_MarkedS
             pending.push_back(kept);
             continue;
         }
-        const bool resynchronised = afterDirective && StartsWith(kept, "#line");
+        const bool lineDirective = !startsInComment && StartsWith(kept, "#line");
+        const bool resynchronised = afterDirective && lineDirective;
         if (afterDirective && !resynchronised && !pending.empty()) pending.pop_back();
         afterDirective = false;
         if (resynchronised) {
@@ -420,13 +390,13 @@ S_FilteredText FilterPreprocessedText(const std::string& source, const S_MarkedS
         }
         for (std::string& blank : pending) copied.emplace_back(std::move(blank), false);
         pending.clear();
-        if (StartsWith(kept, "#line")) {
+        if (lineDirective) {
             if (!copied.empty() && !copied.back().second && copied.back().first == lineEnd) copied.pop_back();
             continue;
         }
         // Only the source says how a directive is written; one the preprocessor wrote outside a
-        // marker pair is not the source's.
-        if (StartsWith(kept, "#define") || StartsWith(kept, "#include")) continue;
+        // marker pair is not the source's. A comment's line that starts so is the comment's.
+        if (!startsInComment && (StartsWith(kept, "#define") || StartsWith(kept, "#include"))) continue;
         const bool comment = StartsWith(kept, "//");
         if (!(afterComment && !lineEnd.empty() && kept == lineEnd)) copied.emplace_back(kept, false);
         afterComment = comment;

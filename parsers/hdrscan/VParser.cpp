@@ -1,20 +1,25 @@
 #include "VParser.h"
 
+#include "Directives.h"
 #include "LongLines.h"
 #include "McppRunner.h"
 #include "SourceLines.h"
 #include "common/CUDllFile.h"
 #include "common/CUPath.h"
 #include "common/CUString.h"
+#include "common/TextNumbers.h"
 #include "parsers/ParserRuntime.h"
 #include "platform/RegularFile.h"
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -340,17 +345,38 @@ bool C_VParser::Preprocess(int mode) {
             return false;
         }
     }
-    // The text a host reads is made from the source with its directives marked, in the one run.
-    const S_MarkedSource marked = mode == kModeText ? MarkDirectives(source_, NewMarkerTag(source_)) : S_MarkedSource{};
+    // The preprocessor reads past a byte-order mark at an included file's start (McppRunner.h); the
+    // source's own goes here.
+    const std::string source = source_.substr(ByteOrderMarkLength(source_));
     const std::string named = sourcePath_.empty() ? std::string() : FileNameLines(sourcePath_);
-    if (!WriteTempFile(named + (mode == kModeText ? marked.text : source_))) return false;
     lastArguments_ = Arguments(mode == kModeText ? "-C" : nullptr);
-    std::string error = LongLineRefusal(source_, std::filesystem::path(temp_->path()).parent_path().string(),
+    std::string error = LongLineRefusal(source, std::filesystem::path(temp_->path()).parent_path().string(),
                                         OptionArguments(lastArguments_, "-I"), OptionArguments(lastArguments_, "-D"));
     std::string text;
     // Whether the text holds everything the source's read parts say, every directive included.
     bool whole = error.empty();
+    std::string swallowed;
     if (whole) {
+        if (!SwallowedDirective(source, named, &swallowed)) return false;
+    }
+    // The text a host reads is made from the source with its directives marked, in one run (after a
+    // run that finds what the preprocessor made of the source's own "#line" directives, if any).
+    S_MarkedSource marked;
+    if (whole && mode == kModeText) {
+        const std::string tag = NewMarkerTag(source);
+        const std::string probed = ProbeLineDirectives(source, tag);
+        std::vector<long long> lineNumbers;
+        bool probedWell = probed.empty();
+        if (!probed.empty()) {
+            if (!WriteTempFile(named + probed)) return false;
+            const S_McppRun run = RunMcpp(Arguments(nullptr));
+            probedWell = !run.stopped;
+            if (probedWell) lineNumbers = ReadLineProbes(run.output, tag);
+        }
+        marked = MarkDirectives(source, tag, probedWell ? &lineNumbers : nullptr);
+    }
+    if (whole) {
+        if (!WriteTempFile(named + (mode == kModeText ? marked.text : source))) return false;
         S_McppRun run = RunMcpp(lastArguments_);
         error = NamedForTheSource(run.error, temp_->path());
         if (error.empty()) error = LongExpansionRefusal(run.output);
@@ -358,7 +384,7 @@ bool C_VParser::Preprocess(int mode) {
         text = NormaliseLineEnds(run.output);
         whole = !run.stopped;
         if (mode == kModeText) {
-            S_FilteredText filtered = FilterPreprocessedText(source_, marked, text);
+            S_FilteredText filtered = FilterPreprocessedText(source, marked, text);
             text = std::move(filtered.text);
             if (whole && !filtered.readToTheEnd) {
                 whole = false;
@@ -370,6 +396,16 @@ bool C_VParser::Preprocess(int mode) {
                                                    filtered.notFollowed.front(),
                                                    more ? StringFormat(" (%zu more)", more).c_str() : ""));
             }
+            if (swallowed.empty() && filtered.swallowedLine)
+                swallowed = StringFormat(
+                    "line %d: a directive inside a macro's arguments, which the preprocessor "
+                    "reads as text, not as a directive",
+                    filtered.swallowedLine);
+        }
+        // What the preprocessor says of such a text quotes the marking's lines; the refusal says it all.
+        if (!swallowed.empty()) {
+            error = swallowed;
+            whole = false;
         }
     }
 
@@ -382,6 +418,47 @@ bool C_VParser::Preprocess(int mode) {
     return true;
 }
 
+bool C_VParser::SwallowedDirective(const std::string& source, const std::string& named, std::string* refusal) {
+    refusal->clear();
+    std::map<int, std::string> candidates;  // first line -> directive name
+    int line = 1;
+    size_t counted = 0;
+    for (const S_Directive& directive : FindDirectives(source)) {
+        line += static_cast<int>(std::count(source.begin() + static_cast<std::ptrdiff_t>(counted),
+                                            source.begin() + static_cast<std::ptrdiff_t>(directive.begin), '\n'));
+        counted = directive.begin;
+        if (directive.openParentheses > 0) candidates.emplace(line, directive.name);
+    }
+    if (candidates.empty()) return true;
+    if (!WriteTempFile(named + source)) return false;
+    const S_McppRun run = RunMcpp(Arguments(nullptr), true);
+    // "FILE:N: warning: Macro started at line M swallowed directive-like line", then a line with
+    // "macro "NAME" defined as: ...".
+    const std::string& said = run.swallowed;
+    constexpr std::string_view kWarning = ": warning: Macro started at line ";
+    const size_t warning = said.find(kWarning);
+    if (warning == std::string::npos) return true;
+    const size_t colon = said.rfind(':', warning - 1);
+    if (colon == std::string::npos) return true;
+    const std::string file = said.substr(0, colon);
+    if (file != temp_->path() && file != sourcePath_) return true;
+    const int at = static_cast<int>(LeadingInteger(std::string_view(said).substr(colon + 1), 0, INT_MAX));
+    const int call =
+        static_cast<int>(LeadingInteger(std::string_view(said).substr(warning + kWarning.size()), 0, INT_MAX));
+    const auto candidate = candidates.find(at);
+    if (candidate == candidates.end()) return true;
+    const size_t quote = said.find("macro \"");
+    const size_t nameStart = quote == std::string::npos ? quote : quote + 7;
+    const size_t nameEnd = quote == std::string::npos ? quote : said.find('"', nameStart);
+    const std::string macro =
+        nameEnd == std::string::npos ? std::string() : said.substr(nameStart, nameEnd - nameStart);
+    *refusal = StringFormat(
+        "line %d: #%s inside the arguments of the macro %s (its call starts on line %d): the "
+        "preprocessor reads it as text, not as a directive",
+        at, candidate->second.c_str(), macro.empty() ? "?" : macro.c_str(), call);
+    return true;
+}
+
 bool C_VParser::WriteTempFile(const std::string& text) {
     if (temp_->Write(text)) return true;
     lastError_ = StringFormat("Error saving temporarily file : %s", temp_->path().c_str());
@@ -391,6 +468,8 @@ bool C_VParser::WriteTempFile(const std::string& text) {
 std::vector<std::string> C_VParser::Arguments(const char* modeOption) const {
     std::vector<std::string> args = {"", "-z"};
     if (modeOption) args.emplace_back(modeOption);
+    // Digraphs, "%:" for '#' in a directive among them, as C compilers read them since C95.
+    args.emplace_back("-2");
     // An empty definition would make the preprocessor take the next argument as its value.
     auto addDefine = [&args](const std::string& define) {
         if (!define.empty()) args.push_back("-D" + define);

@@ -103,6 +103,11 @@ public:
 
 private:
     bool Preprocess(int mode);
+    // The refusal for a source with a directive that the preprocessor reads as text inside a macro's
+    // arguments, naming the directive, its line and the macro: looked for (in a run of its own, with
+    // the preprocessor's warning about it on) only when a directive stands inside open parentheses.
+    // False with the last error when the copy cannot be written.
+    bool SwallowedDirective(const std::string& source, const std::string& named, std::string* refusal);
     // Writes the text to the temporary file; false with the last error when it cannot.
     bool WriteTempFile(const std::string& text);
     std::vector<std::string> Arguments(const char* modeOption) const;

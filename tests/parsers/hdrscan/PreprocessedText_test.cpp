@@ -62,11 +62,6 @@ TEST(PreprocessedText, MarksEachDirectiveWholeAndKeepsTheLineNumbers) {
          "#if A\n#if B\n__hdrscan_begin_0__\n#line 3\n#include <a.h>\n__hdrscan_after_0__\n#line 4\n#endif\n"
          "#line 5\n#else\n#line 6\nint a;\n#endif\n#line 8\nint b;\n__hdrscan_end__\n",
          {{3, 3}}},
-        {"the source's own #line numbers the lines after it",
-         "#line 100\n#include <a.h>\nint a;\n",
-         "#line 100\n__hdrscan_begin_0__\n#line 100\n#include <a.h>\n__hdrscan_after_0__\n#line 101\nint a;\n"
-         "__hdrscan_end__\n",
-         {{2, 2}}},
         {"a last line continued by a backslash keeps the markers out",
          "#define Z \\",
          "__hdrscan_begin_0__\n#line 1\n#define Z \\\n\n__hdrscan_after_0__\n__hdrscan_end__\n",
@@ -92,6 +87,40 @@ TEST(PreprocessedText, MarksEachDirectiveWholeAndKeepsTheLineNumbers) {
         EXPECT_EQ(DirectiveLines(marked), c.lines) << c.name;
     }
     EXPECT_EQ(MarkDirectives("", "").text, "__hdrscan_end__\n");
+}
+
+// A source's own "#line" counts as the preprocessor took it: the number it gave (a macro's value
+// too), nothing for one it skipped; without the numbers no line is restored after a "#line".
+TEST(PreprocessedText, SourceLineDirectivesCountAsThePreprocessorTookThem) {
+    const std::vector<long long> hundred = {100}, skipped = {0}, fifty = {50};
+    const struct {
+        const char* name;
+        const char* source;
+        const std::vector<long long>* numbers;
+        const char* marked;
+    } cases[] = {
+        {"a #line acted on", "#line 100\n#include <a.h>\nint a;\n", &hundred,
+         "#line 100\n__hdrscan_begin_0__\n#line 100\n#include <a.h>\n__hdrscan_after_0__\n#line 101\nint a;\n"
+         "__hdrscan_end__\n"},
+        {"a #line in a skipped group", "#if 0\n#line 1000\n#endif\n#include <a.h>\nint a;\n", &skipped,
+         "#if 0\n#line 1000\n#endif\n__hdrscan_begin_0__\n#line 4\n#include <a.h>\n__hdrscan_after_0__\n#line 5\n"
+         "int a;\n__hdrscan_end__\n"},
+        {"a #line naming a macro", "#line LN\nint a;\n#define X 1\nint b;\n", &fifty,
+         "#line LN\nint a;\n__hdrscan_begin_0__\n#line 51\n#define X 1\n__hdrscan_after_0__\n#line 52\nint b;\n"
+         "__hdrscan_end__\n"},
+        {"numbers unknown", "#line 100\n#include <a.h>\nint a;\n", nullptr,
+         "#line 100\n__hdrscan_begin_0__\n#include <a.h>\n__hdrscan_after_0__\nint a;\n__hdrscan_end__\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MarkDirectives(c.source, "", c.numbers).text, c.marked) << c.name;
+
+    // The probes: one after each "#line" (a continued last line ended first), read back by index;
+    // one inside other text (a macro's arguments) or missing counts as not acted on.
+    EXPECT_EQ(ProbeLineDirectives("#if 0\n#line 9\n#endif\n#line 5 \\", "_t"),
+              "#if 0\n#line 9\n__hdrscan_t_line_0__ __LINE__\n#endif\n#line 5 \\\n\n"
+              "__hdrscan_t_line_1__ __LINE__\n");
+    EXPECT_EQ(ProbeLineDirectives("int a;\n", "_t"), "");
+    EXPECT_EQ(ReadLineProbes("__hdrscan_t_line_2__ 5\r\nx __hdrscan_t_line_0__ 3\r\n  __hdrscan_t_line_1__ 77\n", "_t"),
+              (std::vector<long long>{0, 77, 5}));
 }
 
 TEST(PreprocessedText, LineFilter) {

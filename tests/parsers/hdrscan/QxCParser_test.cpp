@@ -81,10 +81,11 @@ TEST_F(QxCParser, PreprocessedTextOfTheTree) {
     EXPECT_TRUE(Contains(args, "-I" + Base() + "/sub/inc"));
     EXPECT_TRUE(Contains(args, "-I" + Base()));
     for (const std::string& arg : args) EXPECT_EQ(arg.find("missing"), std::string::npos) << arg;
-    ASSERT_GE(args.size(), 3u);
+    ASSERT_GE(args.size(), 4u);
     EXPECT_EQ(args[0], "");
     EXPECT_EQ(args[1], "-z");
     EXPECT_EQ(args[2], "-C");
+    EXPECT_EQ(args[3], "-2");
     EXPECT_EQ(args.back(), File(main)->TempPath());
 }
 
@@ -95,7 +96,7 @@ TEST_F(QxCParser, SymbolsOfTheTree) {
     EXPECT_EQ(DumpSymbols(symbols), Golden("main_symbols.golden"));
     EXPECT_STREQ(parser_->GetLastError(), "");
     const std::vector<std::string>& args = File(main)->LastArguments();
-    EXPECT_EQ(args[2].rfind("-D", 0) == 0 || args[2].rfind("-I", 0) == 0, true) << "no mode option in a parse";
+    EXPECT_EQ(args[2], "-2") << "no mode option in a parse";
 }
 
 TEST_F(QxCParser, AddFileTextNeedsAnExistingAbsolutePath) {
