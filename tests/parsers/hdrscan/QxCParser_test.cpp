@@ -458,6 +458,7 @@ TEST_F(QxCParser, JoinedLinesAreRefusedWhereTheyStart) {
     for (int i = 0; i < 7000; ++i) literal += "0123456789\\\r\n";
     literal += "\";\n";
     WriteFileText(Base("sub/inc/long.h"), "int z;\n" + joined + ";\n");
+    WriteFileText(Base("sub/inc/bom.h"), "\xEF\xBB\xBF#include <long.h>\n");
     const std::string header = std::filesystem::weakly_canonical(Base("sub/inc/long.h")).string();
     const struct {
         std::string text;
@@ -472,6 +473,11 @@ TEST_F(QxCParser, JoinedLinesAreRefusedWhereTheyStart) {
         {"#define H \\\n  \"long.h\"\n#include H\n", "line 2 of " + header},
         // A name defined after its use in the text is still followed.
         {"#ifdef LATER\n#include LATE\n#endif\n#define LATE \"long.h\"\n", "line 2 of " + header},
+        // Includes are read as the preprocessor reads them: past a byte-order mark, in the text or
+        // in an included file, and spelled with the digraph.
+        {"\xEF\xBB\xBF#include \"long.h\"\n", "line 2 of " + header},
+        {"#include <bom.h>\n", "line 2 of " + header},
+        {"%:include \"long.h\"\n", "line 2 of " + header},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.refusal);
@@ -493,6 +499,9 @@ TEST_F(QxCParser, JoinedLinesAreRefusedWhereTheyStart) {
     WriteFileText(Base("sub/inc/short.h"), "int z;\n");
     ASSERT_EQ(parser_->AddFileText(path.c_str(), ("#define H \"short.h\"\n#include H\n" + fits + ";\n").c_str()), 1);
     const char* text = nullptr;
+    EXPECT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1) << parser_->GetLastError();
+    // An include inside a comment that runs over lines is not one.
+    ASSERT_EQ(parser_->AddFileText(path.c_str(), "/* old:\n#include \"long.h\"\n*/\nint q;\n"), 1);
     EXPECT_EQ(parser_->GetPreprocessedText(path.c_str(), &text), 1) << parser_->GetLastError();
     I_SymbolList* symbols = parser_->Parse(path.c_str());
     ASSERT_NE(symbols, nullptr);
