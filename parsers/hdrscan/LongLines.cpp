@@ -206,13 +206,15 @@ void WalkLogicalLines(std::string_view text, Take take) {
 
 S_LongLine FindLongLine(std::string_view text) {
     S_LongLine found;
-    WalkLogicalLines(text, [&](int first, int lines, const std::vector<std::pair<size_t, size_t>>& pieces) {
-        size_t length = 0;
-        for (const auto& [from, to] : pieces) length += to - from;
-        if (length <= kLongestPreprocessedLine) return true;
-        found = {first, length, lines};
-        return false;
-    });
+    // The preprocessor never reads a byte-order mark (McppRunner.h).
+    WalkLogicalLines(text.substr(ByteOrderMarkLength(text)),
+                     [&](int first, int lines, const std::vector<std::pair<size_t, size_t>>& pieces) {
+                         size_t length = 0;
+                         for (const auto& [from, to] : pieces) length += to - from;
+                         if (length <= kLongestPreprocessedLine) return true;
+                         found = {first, length, lines};
+                         return false;
+                     });
     return found;
 }
 

@@ -17,7 +17,8 @@
 inline constexpr size_t kLongestPreprocessedLine = 65000;
 
 // The first logical line longer than kLongestPreprocessedLine: its first physical line (1-based,
-// 0 when there is none), its length, and how many physical lines it joins.
+// 0 when there is none), its length, and how many physical lines it joins. A byte-order mark at the
+// text's start is not counted.
 struct S_LongLine {
     int line = 0;
     size_t length = 0;

@@ -625,6 +625,13 @@ void ProjectFileSeeds() {
     SeedText("hdrscan", "long-expansion.c", longExpansion + "\nint a = B;\nint after;\n");
     // A name in the same hash bucket as a shorter defined macro's name (see the target's ASan options).
     SeedText("hdrscan", "macro-bucket.c", "#define N\n" + std::string(52, 'a') + "f");
+    // Read as a compiler reads them: a byte-order mark, a #line the preprocessor skips or takes from
+    // a macro, a digraph directive; and a directive in a macro's arguments, which is refused.
+    SeedText("hdrscan", "byte-order-mark.c", "\xEF\xBB\xBF#define M 7\n/* c */\nint m = M;\n");
+    SeedText("hdrscan", "line-directives.c",
+             "#if 0\n#line 1000\n#endif\n#define LN 50\n#line LN\nint a = __LINE__;\n#define X 1\nint b = __LINE__;\n");
+    SeedText("hdrscan", "digraph.c", "%:define X 1\n%:if X\nint a<:2:> = <% X %>;\n%:endif\n");
+    SeedText("hdrscan", "directive-in-arguments.c", "#define G(x,y) x y\nint g = G(1,\n#define Z 3\n2);\n");
 
     const char* head = "[Project]\nBodyName=Demo\nResourceDirectory1=./Sounds\n[Build]\nSilConEn=1\nSilLen=12\n";
     SeedText("twp", "project.twp",

@@ -1,0 +1,3 @@
+﻿#define M 7
+/* c */
+int m = M;

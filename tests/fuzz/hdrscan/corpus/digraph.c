@@ -1,0 +1,4 @@
+%:define X 1
+%:if X
+int a<:2:> = <% X %>;
+%:endif

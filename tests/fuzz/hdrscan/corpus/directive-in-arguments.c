@@ -1,0 +1,4 @@
+#define G(x,y) x y
+int g = G(1,
+#define Z 3
+2);
