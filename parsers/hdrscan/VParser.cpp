@@ -437,7 +437,7 @@ bool C_VParser::SwallowedDirective(const std::string& source, const std::string&
     const std::string& said = run.swallowed;
     constexpr std::string_view kWarning = ": warning: Macro started at line ";
     const size_t warning = said.find(kWarning);
-    if (warning == std::string::npos) return true;
+    if (warning == std::string::npos || warning == 0) return true;
     const size_t colon = said.rfind(':', warning - 1);
     if (colon == std::string::npos) return true;
     const std::string file = said.substr(0, colon);
@@ -447,15 +447,16 @@ bool C_VParser::SwallowedDirective(const std::string& source, const std::string&
         static_cast<int>(LeadingInteger(std::string_view(said).substr(warning + kWarning.size()), 0, INT_MAX));
     const auto candidate = candidates.find(at);
     if (candidate == candidates.end()) return true;
-    const size_t quote = said.find("macro \"");
+    const size_t quote = said.find("macro \"", said.find('\n'));
     const size_t nameStart = quote == std::string::npos ? quote : quote + 7;
     const size_t nameEnd = quote == std::string::npos ? quote : said.find('"', nameStart);
     const std::string macro =
         nameEnd == std::string::npos ? std::string() : said.substr(nameStart, nameEnd - nameStart);
+    const std::string whose = macro.empty() ? std::string("a macro") : "the macro " + macro;
     *refusal = StringFormat(
-        "line %d: #%s inside the arguments of the macro %s (its call starts on line %d): the "
-        "preprocessor reads it as text, not as a directive",
-        at, candidate->second.c_str(), macro.empty() ? "?" : macro.c_str(), call);
+        "line %d: #%s inside the arguments of %s (its call starts on line %d): the preprocessor reads it as "
+        "text, not as a directive",
+        at, candidate->second.c_str(), whose.c_str(), call);
     return true;
 }
 
