@@ -36,11 +36,16 @@ cd "$root" || exit 2
 
 # folder: the folders it may use (besides itself). Every edge is one some include or link uses
 # (--unused lists those that are not). outside/Ravelenc, the outside encoder of the converter,
-# encodes with our own codec libraries: it alone of outside/ may use codecs/.
+# encodes with our own codec libraries: it alone of outside/ may use codecs/. The build tool
+# (outside/Tonewright) and the resource page (outside/Respane) have rows of their own: the page
+# reads projects and formats through toolproject/ and jobformats/, never the converter, and takes
+# of the build tool only its stopped build's log line (StopLog.h).
 rules='
 platform:
 common: platform
 interfaces: platform common
+jobformats: common
+toolproject: platform common interfaces
 audio/model: platform common interfaces
 audio/dsp: platform common audio/model
 audio/kernels: audio/dsp
@@ -52,7 +57,7 @@ audio/codecs/events: common audio/model
 audio/formats: platform common interfaces audio/model audio/dsp audio/kernels audio/codecs/adpcm audio/codecs/mdpcm audio/codecs/md4 audio/codecs/clp audio/codecs/events
 audio/registry: platform audio/model audio/dsp audio/formats
 ledpwm: platform common interfaces audio/model audio/registry
-converter: platform common interfaces audio/model audio/registry ledpwm
+converter: platform common interfaces jobformats audio/model audio/registry ledpwm
 services: platform common interfaces audio/model audio/registry
 codecs: platform common interfaces audio/model audio/dsp
 tablegen: platform common interfaces ledpwm
@@ -66,11 +71,12 @@ plugins/base: platform common interfaces workbench/base
 plugins/base/gui: platform common plugins/base
 plugins/wavetable: platform common interfaces workbench/base plugins/base
 plugins/wavetable/gui: platform common interfaces workbench/base workbench/base/gui plugins/base/gui plugins/wavetable
-outside: platform common interfaces audio/model audio/formats audio/codecs/clp audio/registry ledpwm converter services plugins/base plugins/base/gui
-outside/Ravelenc: platform common interfaces audio/model audio/dsp audio/codecs/mdpcm audio/registry converter codecs
+outside: platform common interfaces audio/model audio/formats audio/codecs/clp audio/registry ledpwm converter services
+outside/Respane: platform interfaces jobformats toolproject plugins/base plugins/base/gui outside/Tonewright
+outside/Tonewright: platform common jobformats toolproject converter outside
+outside/Ravelenc: platform common interfaces jobformats audio/model audio/dsp audio/codecs/mdpcm audio/registry codecs
 '
 
-tops=$(sed -n 's/^\([^:/]*\)[:/].*/\1/p' <<<"$rules" | sort -u)
 # The folders of the tests and the developer tools: they may use every folder, and no product
 # folder may use them. The other top-level folders without a row hold no code of the programs.
 free='tests tools bench testkit'
