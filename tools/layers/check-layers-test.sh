@@ -73,6 +73,8 @@ expect "a target_link_libraries line to a forbidden folder's library" fail 'comm
     common/planted/CMakeLists.txt 'add_library(planted STATIC Planted.cpp)
 target_link_libraries(planted PUBLIC platform # the one it may use
   PRIVATE ledpwm)'
+expect "a link line to the tests' builders" fail "common/ links testkit/ (testkit)" \
+    common/planted/CMakeLists.txt 'add_folder_library(planted LINK platform testkit)'
 expect "a file in audio/ outside its layer folders" fail 'audio/Planted.cpp:1: in no folder of the layer table' \
     audio/Planted.cpp '// no layer'
 

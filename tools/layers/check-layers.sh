@@ -16,8 +16,8 @@
 # bare include that names no file of its own folder but one of another product folder (reached
 # through an include folder some target still exports) counts as an include of that folder and is
 # reported even where the table allows it: write it from the root. An include through a macro
-# cannot be followed and fails: name the file. No product folder may include the folders of the
-# tests and tools ($free below), nor a folder without a row.
+# cannot be followed and fails: name the file. No product folder may include or link the
+# folders of the tests and tools ($free below), nor include a folder without a row.
 # Link lines: each product target (add_folder_library, add_qt_folder_library, add_library,
 # add_shared_deliverable, add_executable) belongs to the folder of its CMakeLists.txt; its
 # target_link_libraries and LINK lists may name product targets of the folders it may use. A
@@ -100,8 +100,9 @@ sources=(-name '*.h' -o -name '*.hh' -o -name '*.hpp' -o -name '*.hxx' -o -name 
     # Every source file, those of the tests and tools too: an include of one is followed to it.
     find $products $(grep -xF -f <(tr ' ' '\n' <<<"$free") <<<"$all") -type f \( "${sources[@]}" \) |
         sed 's/^/FILE /'
-    # Each CMake command of a product folder on one line: "CMAKE <folder of the file> <command>".
-    find $products -name CMakeLists.txt | while read -r list; do
+    # Each CMake command on one line: "CMAKE <folder of the file> <command>". The link lines of the
+    # tests and tools are not checked, but their targets are known: no product may link them.
+    find $products $(grep -xF -f <(tr ' ' '\n' <<<"$free") <<<"$all") -name CMakeLists.txt | while read -r list; do
         sed 's/#.*//' "$list" | tr '\n' ' ' |
             grep -oE '(add_folder_library|add_qt_folder_library|add_library|add_shared_deliverable|add_executable|target_link_libraries)[[:space:]]*\([^)]*\)' |
             sed "s|^|CMAKE $(dirname "$list") |"
