@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "converter/EncoderParams.h"
+#include "jobformats/EncoderParams.h"
 
 constexpr const char* kBuildInfoFileName = "BuildInfo.bin";
 constexpr const char* kBuilderSettingsFileName = "BuilderRVB.ini";

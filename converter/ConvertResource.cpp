@@ -31,8 +31,8 @@
 #include "converter/AudioServices.h"
 #include "converter/BuildInfo.h"
 #include "converter/EncoderOutput.h"
-#include "converter/EncoderParams.h"
-#include "converter/FormatTable.h"
+#include "jobformats/EncoderParams.h"
+#include "jobformats/FormatTable.h"
 #include "converter/MelodyRoad.h"
 #include "converter/ModuleStatInfoMgr.h"
 #include "converter/OutsideEqualizer.h"
@@ -54,7 +54,6 @@ constexpr size_t kMaxPathBytes = 4096;
 // systems take (only the job reads those files).
 constexpr size_t kLongestIntermediateStem = 200;
 constexpr uint16_t kMelodyFormatCode = 2048;
-constexpr int kQxaCodec = 224;
 constexpr int kEventWaveFormatId = 2;  // the event wave is a RIFF WAVE
 
 constexpr const char* kEncoderFileName = "Ravelenc.so";
@@ -664,7 +663,7 @@ bool C_ResourceConversion::Encode(int codec, const std::string& outputPath, uint
     if (codec == 47 && m_params.alternateCodes28 == 1) code = 32;
     // A file the fix-up cannot make sense of is no resource: it never reaches the output name.
     std::string notPublished;
-    if (!Publish(draft, outputPath, code, codec == kQxaCodec ? kPublishAsIs : kFixCodecMode,
+    if (!Publish(draft, outputPath, code, codec == kPcmPackCodec ? kPublishAsIs : kFixCodecMode,
                  "Cannot read the encoder output " + draft, &notPublished))
         return fail(notPublished);
     formatCode = code;

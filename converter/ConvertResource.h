@@ -28,7 +28,7 @@
 #include <cstdint>
 #include <string>
 
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 #include "converter/MergeROMLocator.h"
 #include "converter/PrjStatResInfo.h"
 #include "platform/MessageTarget.h"

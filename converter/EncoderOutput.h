@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "converter/EncoderParams.h"
+#include "jobformats/EncoderParams.h"
 
 class C_PrjStatResInfo;
 

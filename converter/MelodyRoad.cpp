@@ -9,7 +9,7 @@
 #include "common/CUDllFile.h"
 #include "common/CUMessage.h"
 #include "common/LeBytes.h"
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 #include "interfaces/MelodyService.h"
 
 namespace {

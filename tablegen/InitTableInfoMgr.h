@@ -55,11 +55,12 @@ public:
                        const std::string& configFolder = {});
     virtual ~C_InitTableInfoMgr() = default;
 
-    // Writes the four files in order. 1 when all were written; 0, with nothing written, for a
-    // null project or folder, a mode other than 0 and 1, a project without sub-interface 7 or
-    // 8, or settings the files cannot carry (RefusedSettings, logged); 0 at the first file that cannot be written (the later ones untouched); 0 when the
-    // colour-fly groups do not check out (both colour-fly files empty, the reason logged) or the
-    // colour mixer refuses the LEDs (the index file empty, the delta file untouched, logged).
+    // Writes the four files in order. 1 when all were written; 0, with nothing written, for a null
+    // project or folder, a mode other than 0 and 1, a project without sub-interface 7 or 8, or
+    // settings the files cannot carry (RefusedSettings, logged); 0 at the first file that cannot be
+    // written (the later ones untouched); 0 when the colour-fly groups do not check out (both
+    // colour-fly files empty, the reason logged) or the colour mixer refuses the LEDs (the index
+    // file empty, the delta file untouched, logged).
     int Generate();
     // Why the last Generate answered 0, in a line for a person ("" after a success).
     const std::string& GetError() const { return m_error; }

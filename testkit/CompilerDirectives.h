@@ -1,8 +1,8 @@
 // What the system's C compiler makes of a C file's own directives: the "#define", "#undef",
-// "#include" and "#include_next" directives it acted on in that file (not in the files it includes), in order, and optionally
-// the file's other lines as tokens, so that the preprocessed text hdrscan gives for a file can be
-// checked against the file itself: both go through the compiler ("gcc -E -dD -dI"), and what each
-// says of its own file must be the same list.
+// "#include" and "#include_next" directives it acted on in that file (not in the files it
+// includes), in order, and optionally the file's other lines as tokens, so that the preprocessed
+// text hdrscan gives for a file can be checked against the file itself: both go through the
+// compiler ("gcc -E -dD -dI"), and what each says of its own file must be the same list.
 //
 // The compiler is told to judge conditionals as hdrscan's preprocessor does (kPreprocessorView:
 // none of its own predefined macros, the preprocessor's instead, and its C version), so that a directive in

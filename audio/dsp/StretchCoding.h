@@ -40,6 +40,10 @@
 
 #include "platform/Processors.h"
 
+// Coders side by side at most where a file codes one long sound in parts (the WAM and WMD files):
+// past this the parts' meeting and the output writes dominate.
+constexpr int kMostCodersSideBySide = 8;
+
 // Stretches per thread: a processor that runs late (the machine is shared) then holds up a small
 // stretch, not a whole share of the stream.
 constexpr unsigned kStretchesPerThread = 4;

@@ -18,8 +18,8 @@ constexpr uint8_t kEndItem = 0, kPauseItem = 0x40, kPauseEventItem = 0xC0, kRawE
 constexpr uint8_t kEndByte = 255;
 constexpr size_t kMaxRun = 256;
 
-uint8_t CompandWord(uint16_t word) { return Compand8((int{word} - 2048) * 16); }
-uint16_t ExpandWord(uint8_t code) { return static_cast<uint16_t>(Saturate12(Expand8(code) / 16 + 2048)); }
+uint8_t CompandWord(uint16_t word) { return Compand8(sample12::ToDomain(word)); }
+uint16_t ExpandWord(uint8_t code) { return static_cast<uint16_t>(Saturate12(sample12::FromDomain(Expand8(code)))); }
 }  // namespace
 
 const C_MdFamilyFile::ItemCodes C_MD4SFile::kItemCodes = {0, 0x40, 0xC0, 0x20, 0xA0, 0, 0x80, 0x40, 0xC0};

@@ -63,7 +63,7 @@ void C_MdmFile::WriteFrame(const uint8_t* codecFrame, int samples, int event) {
     const uint8_t header = codecFrame[0];
     const int scale = (header >> 1) & 15;
     // The scaled codec's frame starts with its own first value (16-times domain, two bytes).
-    const int start = Saturate12(static_cast<int16_t>(le::Get16(codecFrame + 1)) / 16 + 2048);
+    const int start = Saturate12(sample12::FromDomain(static_cast<int16_t>(le::Get16(codecFrame + 1))));
     m_stream.push_back(static_cast<uint8_t>(((start >> 3) & 1) << 7 | scale << 3 | FrameCode(header & 1, event >= 0)));
     m_stream.push_back(static_cast<uint8_t>(start >> 4));
     if (event >= 0) WriteEventData(event);
@@ -97,7 +97,7 @@ void C_MdrFile::WriteFrame(const uint8_t* codecFrame, int samples, int event) {
     const size_t start = m_stream.size();
     C_MdmFile::WriteFrame(codecFrame, samples, event);
     // The trailer: the frame's last sample as the header would carry it, then the code byte.
-    int value = Saturate12(static_cast<int16_t>(le::Get16(codecFrame + 1)) / 16 + 2048);
+    int value = Saturate12(sample12::FromDomain(static_cast<int16_t>(le::Get16(codecFrame + 1))));
     const int step = m_codec->StepPair((codecFrame[0] >> 1) & 15).step;
     for (int i = 1; i < samples; ++i) value = Saturate12(value + static_cast<int8_t>(codecFrame[2 + i]) * step);
     m_stream.push_back(static_cast<uint8_t>(value >> 4));

@@ -417,7 +417,7 @@ bool C_N434Md4File::DecodeCodedStream(const std::vector<uint8_t>& coded, size_t 
                 bestS2 = t2;
             }
         }
-        for (const int v : frame) out.push_back(static_cast<uint16_t>(Saturate12(v / 16 + 2048)));
+        for (const int v : frame) out.push_back(static_cast<uint16_t>(Saturate12(sample12::FromDomain(v))));
         last = frame.back();
         s1 = bestS1;
         s2 = bestS2;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/codecs/adpcm/ADPCMEncDec.h"
+#include "audio/dsp/StretchCoding.h"
 #include "audio/model/ResType.h"
 #include "audio/formats/SrcFile.h"
 #include "audio/formats/StreamFileIO.h"
@@ -13,9 +14,6 @@
 #include "platform/SafeReplace.h"
 
 namespace {
-
-// Coders side by side at most: past this the parts' meeting and the output writes dominate.
-constexpr int kMaxThreads = 8;
 
 struct S_WamHeader {
     std::string tag;
@@ -95,10 +93,10 @@ int C_WamFile::Save(const char* path) {
     // Every byte handed on is written by the coder first.
     auto codes = std::make_unique_for_overwrite<uint8_t[]>(capacity);
     codec.BeginEncode(codes.get(), capacity, flags);
-    // A long sound is coded in parts side by side, one a processor (at most kMaxThreads); the
+    // A long sound is coded in parts side by side, one a processor (at most kMostCodersSideBySide); the
     // bytes are those of one coder.
     C_PlainADPCMEncDec::S_Parallel plan;
-    plan.threads = std::min(platform::UsableProcessors(), kMaxThreads);
+    plan.threads = std::min(platform::UsableProcessors(), kMostCodersSideBySide);
     codec.EncodeMoreInParallel(
         samples.Count(),
         [&samples](uint32_t first, uint32_t n, uint16_t* buffer) { return samples.Read(first, n, buffer); }, plan);

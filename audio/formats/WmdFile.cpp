@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "audio/codecs/mdpcm/MDPCMEncDec.h"
+#include "audio/dsp/StretchCoding.h"
 #include "audio/model/ResType.h"
 #include "audio/formats/SrcFile.h"
 #include "audio/formats/StreamFileIO.h"
@@ -17,8 +18,6 @@ namespace {
 constexpr int kGroupWords = 5;
 constexpr int kGroupCodes = 15;  // three per word; the bit-0 value is one more
 constexpr uint16_t kMaxControl = 31;
-// Coders side by side at most: past this the parts' meeting and the output writes dominate.
-constexpr int kMaxThreads = 8;
 
 // Frame length and group count of a control value.
 int FrameLength(unsigned control) { return (control & 1) ? C_WmdFile::kLongLength : C_WmdFile::kShortLength; }
@@ -284,10 +283,10 @@ int C_WmdFile::EncodeAndWrite(const char* path, const char* tag) {
         AdjustSamples(buffer, static_cast<uint32_t>(words.size()));
         return std::span<const uint16_t>(buffer, words.size());
     };
-    // A long sound is coded in parts side by side, one a processor (at most kMaxThreads); the
+    // A long sound is coded in parts side by side, one a processor (at most kMostCodersSideBySide); the
     // bytes are those of one coder.
     C_MDPCMEncDec::S_Parallel plan;
-    plan.threads = std::min(platform::UsableProcessors(), kMaxThreads);
+    plan.threads = std::min(platform::UsableProcessors(), kMostCodersSideBySide);
     encoder.EncodeMoreInParallel(read, plan, [] { return std::make_unique<C_MDPCMEncDec>(1, 16); });
     const uint32_t written = encoder.FinishEncode();
     if (written == 0) return 0;

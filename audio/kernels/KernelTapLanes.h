@@ -154,10 +154,11 @@ struct S_TapLanes {
 
 // Runs the trials in `runOrder[0 .. count)` (each at most once) and keeps the winner. Each lane
 // does the float operations of one trial in the order above, so finished costs are the same to
-// the bit. A trial is dropped once its cost passes the smallest cost finished so far; costs only grow, so such a trial cannot
-// have won, and the run order changes nothing. `predict(c1, c2, s1, s2, p, ok)` sets the lanes'
-// predictions in the 16-times domain (whole numbers below 2^17) and sets `ok` only where the
-// chip could form them. With kTwins, a trial's twin runs only when the trial left the shared code
+// the bit. A trial is dropped once its cost passes the smallest cost finished so far; costs only
+// grow, so such a trial cannot have won, and the run order changes nothing.
+// `predict(c1, c2, s1, s2, p, ok)` sets the lanes' predictions in the 16-times domain (whole
+// numbers below 2^17) and sets `ok` only where the chip could form them. With kTwins, a trial's
+// twin runs only when the trial left the shared code
 // range (or its limits) before it ended: until then the twin makes the same codes and costs, so
 // it ends where the trial ends, and with an equal cost the earlier trial wins. Such twins are
 // put behind the others in `runOrder`, which has room for every trial. Built into each kernel's

@@ -265,7 +265,7 @@ void C_NVEMgr::Process(int16_t* samples, int count, uint32_t sampleRate, int mod
 
     std::vector<float> x(count);
     for (int i = 0; i < count; ++i)
-        x[i] = is12Bit ? static_cast<float>((static_cast<int>(static_cast<uint16_t>(samples[i])) - 2048) * 16)
+        x[i] = is12Bit ? static_cast<float>(sample12::ToDomain(static_cast<uint16_t>(samples[i])))
                        : static_cast<float>(samples[i]);
 
     S_NveTotals totals;
@@ -283,7 +283,7 @@ void C_NVEMgr::Process(int16_t* samples, int count, uint32_t sampleRate, int mod
     for (int at = 0; at < count; at += kNveBlock)
         NveApplyBlock(x.data() + at, out.data() + at, std::min(kNveBlock, count - at), mode, gain, bank, applied);
     for (int i = 0; i < count; ++i)
-        samples[i] = is12Bit ? static_cast<int16_t>((out[i] >> 4) + 2048) : static_cast<int16_t>(out[i]);
+        samples[i] = is12Bit ? static_cast<int16_t>(sample12::FromDomainDown(out[i])) : static_cast<int16_t>(out[i]);
     *gain1 = Percent(applied.ratioA);
 }
 
@@ -293,7 +293,7 @@ void C_NSCMgr::Process(int mode, int16_t* samples, int count, int32_t paramB, in
     if (!samples || count <= 0) return;
     std::vector<int> in(count, 0);
     if (mode == 1)
-        for (int i = 0; i < count; ++i) in[i] = (static_cast<int>(static_cast<uint16_t>(samples[i])) - 2048) * 16;
+        for (int i = 0; i < count; ++i) in[i] = sample12::ToDomain(static_cast<uint16_t>(samples[i]));
     else if (mode == 2)
         for (int i = 0; i < count; ++i) in[i] = samples[i];
 
@@ -312,7 +312,7 @@ void C_NSCMgr::Process(int mode, int16_t* samples, int count, int32_t paramB, in
     }
 
     if (mode == 1)
-        for (int i = 0; i < count; ++i) samples[i] = static_cast<int16_t>((work[i] + 32768) >> 4);
+        for (int i = 0; i < count; ++i) samples[i] = static_cast<int16_t>(sample12::FromDomainDown(work[i]));
     else if (mode == 2)
         for (int i = 0; i < count; ++i) samples[i] = work[i];
 }

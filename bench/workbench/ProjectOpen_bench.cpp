@@ -3,7 +3,7 @@
 // compared key by key as an open does when it brought the file up to date (ChangedKeys), and a
 // tool project (.twp) of 5 k and 10 k resources read with ReadToolProject.
 #include "workbench/ProfileChanges.h"
-#include "ToolProject.h"
+#include "toolproject/ToolProject.h"
 #include "platform/ProfileFile.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 // Fmtquery: the format-information component. CreateInstance answers a service that knows the
-// transform-codec formats of the converter's format table from one table below; the converter
+// transform-codec formats of the job formats' table from one table below; the converter
 // asks it only whether format 61 (QXS) takes the job's bit rate, which it does (1.2 to 3.0).
 #include <iterator>
 #include <vector>

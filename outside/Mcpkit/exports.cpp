@@ -1,4 +1,5 @@
-// Mcpkit stand-in: the MCLP codec kit: codec mode 0 codes CLP mode 1 frames, mode 1 CLP mode 2, 192 samples a frame (outside/KitCoding/KitCoding.h).
+// Mcpkit stand-in: the MCLP codec kit: codec mode 0 codes CLP mode 1 frames, mode 1 CLP mode 2,
+// 192 samples a frame (outside/KitCoding/KitCoding.h).
 #include "outside/KitCoding/KitCoding.h"
 #include "interfaces/CodecKitExports.h"
 #include "platform/Export.h"

@@ -1,4 +1,5 @@
-// Mvpkit stand-in: the MVCLP codec kit: codec mode 0 codes CLP mode 2 frames, mode 1 CLP mode 3, 192 samples a frame (outside/KitCoding/KitCoding.h).
+// Mvpkit stand-in: the MVCLP codec kit: codec mode 0 codes CLP mode 2 frames, mode 1 CLP mode 3,
+// 192 samples a frame (outside/KitCoding/KitCoding.h).
 #include "outside/KitCoding/KitCoding.h"
 #include "interfaces/CodecKitExports.h"
 #include "platform/Export.h"

@@ -18,13 +18,13 @@
 #include "audio/model/WavFile.h"
 #include "common/LeBytes.h"
 #include "common/Saturate.h"
+#include "jobformats/FormatTable.h"
 #include "platform/RegularFile.h"
 
 namespace {
 
 constexpr size_t kEncoderHeader = 10;
 constexpr size_t kFinalHeader = 12;
-constexpr int kPcmPackCodec = 224;
 
 // Samples coded at a time: whole MDPCM long frames (65), transform frames (320), IMA container
 // blocks (32) and code bytes (2), about 2 MiB of sound.
@@ -51,9 +51,9 @@ private:
     std::vector<uint8_t>& m_bytes;
 };
 
-uint16_t To12Bit(int16_t s) { return static_cast<uint16_t>((static_cast<int>(s) + 32768) >> 4); }
+uint16_t To12Bit(int16_t s) { return static_cast<uint16_t>(sample12::FromDomainDown(s)); }
 int16_t From12Bit(uint16_t v) {
-    return static_cast<int16_t>((static_cast<int>(std::min<uint16_t>(v, 4095)) - 2048) * 16);
+    return static_cast<int16_t>(sample12::ToDomain(std::min<uint16_t>(v, sample12::kFullScale)));
 }
 
 bool Put(I_ByteSink& out, const std::vector<uint8_t>& bytes) {

@@ -43,7 +43,7 @@
 #include <string>
 #include <vector>
 
-#include "converter/EncoderParams.h"
+#include "jobformats/EncoderParams.h"
 
 class C_WavData;
 

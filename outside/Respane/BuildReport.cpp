@@ -1,6 +1,6 @@
 #include "BuildReport.h"
 
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 #include "outside/Tonewright/StopLog.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "ResourceProject.h"
 
 #include "BuildReport.h"
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 #include "interfaces/ProjectFileKeys.h"
 #include "platform/ProfileFile.h"
 #include "platform/RegularFile.h"

@@ -1,7 +1,7 @@
 #include "ResourceTable.h"
 
-#include "converter/FormatDescription.h"
-#include "converter/FormatTable.h"
+#include "jobformats/FormatDescription.h"
+#include "jobformats/FormatTable.h"
 #include "interfaces/ProjectFileKeys.h"
 #include "interfaces/ReadableInk.h"
 

@@ -11,7 +11,7 @@
 //   table.Edit(0, kColResample, 70000, &why);   // false: the converter's range message
 #pragma once
 
-#include "outside/Tonewright/ToolProject.h"
+#include "toolproject/ToolProject.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

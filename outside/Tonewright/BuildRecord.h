@@ -13,9 +13,9 @@
 // file anyone can edit, so it never decides what else is removed). A record of another folder (a
 // project copied with its record) counts as no record.
 //
-//   C_BuildRecord record(RecordPath(twp));
+//   C_BuildRecord record(RecordPath(twp), outputFolder);
 //   record.Load(&warning);
-//   if (record.IsCurrent(output, stamp)) { ... unchanged ... }
+//   if (record.IsCurrent(output, stamp)) { ... unchanged ... }   // stamp: StampConversionSource
 //   record.Remember(output, stamp, madeFiles);
 //   record.Save(&error);                    // or group.Add(record.Written(&error)), committed with other files
 //
@@ -25,9 +25,9 @@
 // first line names the output folder and the converter, and whether the build dropped the record's
 // entries (a Rebuild's clean-up); a line cut short by the stop ends it.
 //
-//   record.Load(&warning); record.ApplyJournal(journal, &rebuild, &damage);  // a stopped build's work
-//   record.StartJournal(journal, converter, cleared);      // Remember and Forget now go into it too
-//   ... record.Save(&error); RemoveJournal(journal);
+//   record.Load(&warning); record.ApplyJournal(JournalPath(twp), &rebuild, &damage);  // a stopped build's work
+//   record.StartJournal(JournalPath(twp), converter, cleared, carry, &error);  // Remember and Forget now go into it
+//   ... record.Save(&error); record.RemoveJournal();
 #pragma once
 
 #include "platform/SafeReplace.h"

@@ -1,7 +1,7 @@
 #include "IncrementalBuild.h"
 
 #include "common/TextFunctions.h"
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "BuildRecord.h"
-#include "ToolProject.h"
+#include "toolproject/ToolProject.h"
 
 #include <json/json.h>
 

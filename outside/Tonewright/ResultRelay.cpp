@@ -2,7 +2,7 @@
 
 #include "common/JsonText.h"
 #include "common/TextFunctions.h"
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 
 #include <sstream>
 #include <utility>

@@ -6,7 +6,7 @@
 #include "outside/resforge-feed/JobQueueProducer.h"
 #include "ResultRelay.h"
 #include "StopLog.h"
-#include "ToolProject.h"
+#include "toolproject/ToolProject.h"
 #include "ToolResources.h"
 #include "common/JsonText.h"
 #include "common/TextFunctions.h"

@@ -2,7 +2,7 @@
 
 #include "common/TextFunctions.h"
 #include "converter/ConvertResource.h"
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 #include "platform/RegularFile.h"
 
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // in the project's order.
 #pragma once
 
-#include "ToolProject.h"
+#include "toolproject/ToolProject.h"
 
 #include <json/json.h>
 

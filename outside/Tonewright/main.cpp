@@ -8,7 +8,7 @@
 #include "IncrementalBuild.h"
 #include "StopLog.h"
 #include "ToolBuild.h"
-#include "ToolProject.h"
+#include "toolproject/ToolProject.h"
 #include "common/TextFunctions.h"
 #include "platform/SafeReplace.h"
 

@@ -24,7 +24,7 @@
 #include "JobQueueProducer.h"
 #include "common/JsonText.h"
 #include "common/TextFunctions.h"
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 #include "converter/JobDocument.h"
 #include "platform/RegularFile.h"
 #include "platform/StopSignals.h"

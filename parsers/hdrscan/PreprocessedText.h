@@ -10,8 +10,9 @@
 // which source lines a directive took. The source it reads is therefore marked: a marker line
 // before and one after each such directive's whole extent (as the C rules of comments and
 // continued lines give it). A marker is an identifier that holds a tag made for the run and found
-// nowhere in the source, so no text of the source (nor a macro made of it) can spell one. A pair that comes out again stood in a part the
-// preprocessor read (not in a skipped conditional block, not inside a comment), and everything
+// nowhere in the source, so no text of the source (nor a macro made of it) can spell one. A pair
+// that comes out again stood in a part the preprocessor read (not in a skipped conditional block,
+// not inside a comment), and everything
 // the preprocessor wrote between the two is its rendering of that one directive, which the
 // source's own text replaces. "#line" lines after every insertion keep the preprocessor's line
 // numbers (its messages, "__LINE__") those of the source. A source's own "#line" counts only where

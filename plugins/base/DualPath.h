@@ -2,7 +2,8 @@
 // relative part against the folder of the file that holds it. Reading keeps a running result over
 // the comma-separated parts: a relative part replaces it by its full path, an absolute part only
 // when the result does not exist. A text that names an existing path as a whole, or whose part
-// before an absolute part does, is taken so, so a folder name with a comma survives. Nothing here changes the process's current folder.
+// before an absolute part does, is taken so, so a folder name with a comma survives. Nothing here
+// changes the process's current folder.
 //
 //   MakeDualPath("/proj/snd", "/proj/")             -> "snd,/proj/snd"
 //   ResolveDualPath("snd,/old/snd", "/proj/")       -> "/proj/snd" when it exists, else "/old/snd"

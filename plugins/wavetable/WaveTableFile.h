@@ -42,10 +42,11 @@ using TableProblemReport = std::function<void(const TableSpot& spot, const QStri
 
 // Runs every check and reports each failure ("[INS5][piano]: The key is empty.", "...: Can't find
 // the file from search path.", "[INS5]: Attack (second) = 300.00: The value range is 0.00 ~
-// 255.00"): every record's index (IndexRangeProblem); the notes of instrument samples; with a template, every value a supported property
-// shows held to the grid's rules (CheckHeldValue; a note that is not set is the notes check's);
-// every sample name against the .idt grammar (IdtCanHoldName) and, with checkFiles 1, every
-// sample's file on the search path. 1 when all passed.
+// 255.00"): every record's index (IndexRangeProblem); the notes of instrument samples; with a
+// template, every value a supported property shows held to the grid's rules (CheckHeldValue; a note
+// that is not set is the notes check's); every sample name against the .idt grammar
+// (IdtCanHoldName) and, with checkFiles 1, every sample's file on the search path. 1 when all
+// passed.
 int32_t ValidateWaveTable(const WaveTableDb& db, int32_t checkFiles, const PropertyTemplate* tpl,
                           const TableProblemReport& report);
 

@@ -9,7 +9,7 @@
 
 #include "PipelineFixtures.h"
 #include "converter/ConvertResource.h"
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 #include "converter/MsgWnd.h"
 #include "converter/PreEmphasis.h"
 #include "converter/SpeechGain.h"

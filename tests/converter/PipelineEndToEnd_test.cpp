@@ -21,7 +21,7 @@
 #include "outside/resforge-feed/JobQueueProducer.h"
 #include "PipelineFixtures.h"
 #include "common/LeBytes.h"
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 #include "outside/Ravelenc/RavelencStreams.h"
 #include "testkit/SmfBuilder.h"
 

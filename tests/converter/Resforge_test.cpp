@@ -15,7 +15,7 @@
 
 #include "outside/resforge-feed/ConverterRunner.h"
 #include "outside/resforge-feed/JobQueueProducer.h"
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 #include "converter/JobDocument.h"
 #include "platform/NamedLock.h"
 #include "platform/PipedProcess.h"

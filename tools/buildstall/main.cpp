@@ -2,7 +2,8 @@
 // measures how the window's event loop keeps up meanwhile: a 1 ms timer runs on it, and each gap
 // between two of its turns is one sample. Prints one line of figures:
 //
-//   seconds=<build> start_ms=<s> rows=<output> timer_median_ms=<m> timer_p99_ms=<p> longest_stall_ms=<l> turns_over_50ms=<k>
+//   seconds=<build> start_ms=<s> rows=<output> timer_median_ms=<m> timer_p99_ms=<p>
+//     longest_stall_ms=<l> turns_over_50ms=<k>
 //
 // The window is shown and left to settle first. start_ms is how long the Build command itself took
 // on the event loop (saving the project and preparing its links, before the tool starts); the

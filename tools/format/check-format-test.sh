@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The test of check-format.sh on small trees made here with the source tree's .clang-format: a file
 # laid out otherwise is named with its first differing line and fails the check, while the files
-# laid out right and the test inputs of data/ and corpus/ folders are not named; a tree all laid
-# out passes, in a git checkout (its tracked files only) as outside one (its build trees left out);
+# laid out right and the test inputs of data/ and corpus/ folders are not named; so does a comment
+# line past the column limit; a tree all laid out passes, in a git checkout (its tracked files only) as outside one (its build trees left out);
 # and a missing clang-format skips the check with its reason.
 #
 #   tools/format/check-format-test.sh [SOURCE_DIR]
@@ -53,6 +53,22 @@ grep -q -- '-i src/bad.h$' "$work/out.txt" || fail "the command that lays them o
 # Laid out, the tree passes.
 printf '#pragma once\n\nint Bad(int x) { return x; }\n' >"$work/plain/src/bad.h"
 "$check" "$work/plain" >"$work/out.txt" 2>&1 || fail "a tree laid out fails: $(cat "$work/out.txt")"
+
+# A comment line past 120 columns, which clang-format leaves alone, fails with its file and line;
+# one of 120 columns (in characters: "é" is two bytes) and a long code line that clang-format
+# accepts (an include it does not break) do not.
+long=$(printf '%0121d' 0 | tr 0 x)
+printf '#pragma once\n\n// %s\nint Ok();\n' "${long:3}" >"$work/plain/src/ok.h"
+printf '// %s\xc3\xa9\n/* %s */\n#include "%s.h"\n' "${long:5}" "${long:8}" "$long" >"$work/plain/good.cpp"
+"$check" "$work/plain" >"$work/out.txt" 2>&1
+status=$?
+[ $status -eq 1 ] || fail "a comment line of 121 columns: exit $status, not 1"
+grep -qx '  src/ok.h:3: 121 columns' "$work/out.txt" || fail "src/ok.h:3 is not named as too long"
+grep -q 'good.cpp' "$work/out.txt" && fail "a line of 120 columns or a code line is named as too long"
+grep -q 'differ from .clang-format' "$work/out.txt" && fail "a long comment is told as a layout difference"
+[ $failures -eq 0 ] || cat "$work/out.txt"
+printf '#pragma once\n\nint Ok();\n' >"$work/plain/src/ok.h"
+printf 'int Good(int x) { return x + 1; }\n' >"$work/plain/good.cpp"
 
 # In a checkout only the tracked files count.
 tree "$work/repo"

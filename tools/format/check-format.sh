@@ -55,17 +55,32 @@ out=$(printf '%s\0' "${files[@]}" |
 status=$?
 mapfile -t differ < <(sed -n 's/^\(.*\):\([0-9]*\):[0-9]*: error: code should be clang-formatted.*/\1:\2/p' <<<"$out" |
     sort -t: -k1,1 -u)
-if [ ${#differ[@]} -eq 0 ]; then
-    if [ $status -ne 0 ]; then
-        echo "check-format.sh: $program failed:"
-        head -n 20 <<<"$out"
-        exit 2
-    fi
+# clang-format keeps comments as they are written (ReflowComments: false), so it cannot see a
+# comment line past the column limit: each line that is a comment from its first non-blank on and
+# is longer than the limit is named too (its columns counted in characters, not bytes).
+readonly kColumns=120
+mapfile -t long < <(printf '%s\0' "${files[@]}" | xargs -0 awk -v limit=$kColumns '
+    /^[[:space:]]*(\/\/|\/\*|\*([[:space:]]|$))/ {
+        text = $0; gsub(/[\200-\277]/, "", text)
+        if (length(text) > limit) print FILENAME ":" FNR ": " length(text) " columns"
+    }')
+if [ ${#differ[@]} -eq 0 ] && [ $status -ne 0 ]; then
+    echo "check-format.sh: $program failed:"
+    head -n 20 <<<"$out"
+    exit 2
+fi
+if [ ${#differ[@]} -eq 0 ] && [ ${#long[@]} -eq 0 ]; then
     echo "check-format.sh: the ${#files[@]} C++ files are laid out as .clang-format says ($program)"
     exit 0
 fi
-echo "check-format.sh: ${#differ[@]} of ${#files[@]} C++ files differ from .clang-format (file:first line that differs):"
-printf '  %s\n' "${differ[@]}"
-echo "Lay them out with:"
-echo "  $program -i$(printf ' %s' "${differ[@]%:*}")"
+if [ ${#differ[@]} -ne 0 ]; then
+    echo "check-format.sh: ${#differ[@]} of ${#files[@]} C++ files differ from .clang-format (file:first line that differs):"
+    printf '  %s\n' "${differ[@]}"
+    echo "Lay them out with:"
+    echo "  $program -i$(printf ' %s' "${differ[@]%:*}")"
+fi
+if [ ${#long[@]} -ne 0 ]; then
+    echo "check-format.sh: ${#long[@]} comment lines are longer than $kColumns columns, which clang-format leaves as they are; wrap them:"
+    printf '  %s\n' "${long[@]}"
+fi
 exit 1

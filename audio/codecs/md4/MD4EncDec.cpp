@@ -8,6 +8,7 @@
 
 #include "audio/kernels/SpeechKernels.h"
 #include "common/ProgressCallback.h"
+#include "common/Saturate.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ uint32_t C_MD4EncDec::Decode(int longLength, int shortLength, const uint8_t* dat
                 if (code & 1) t = -t;
                 const int u = Saturated(int64_t{t} * step + HalfRounded(int64_t{c2} * s2) * 256 +
                                         HalfRounded(int64_t{c1} * s1) * 256);
-                emit((u >> 4) + 2048);
+                emit(sample12::FromDomainDown(u));
                 s2 = s1;
                 s1 = u >> 8;
             }

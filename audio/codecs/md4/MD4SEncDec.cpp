@@ -17,9 +17,8 @@ namespace {
 constexpr int kLong = 65, kShort = 17;
 constexpr int kLongCodeBytes = 32, kShortCodeBytes = 8;
 constexpr uint8_t kZeroIsPlus = 0x20, kLongFlag = 0x40, kEventFlag = 0x80;
-constexpr int kDomain = 16;  // samples inside: (sample - 2048) x 16
 
-uint16_t ToOutside(int v) { return static_cast<uint16_t>(Saturate12(v / kDomain + 2048)); }
+uint16_t ToOutside(int v) { return static_cast<uint16_t>(Saturate12(sample12::FromDomain(v))); }
 
 }  // namespace
 

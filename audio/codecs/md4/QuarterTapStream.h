@@ -22,6 +22,7 @@
 #include "audio/codecs/mdpcm/MDPCMEncDec.h"
 #include "audio/kernels/SpeechKernels.h"
 #include "audio/dsp/StretchCoding.h"
+#include "common/Saturate.h"
 
 // What decides the frames of a chip's stream.
 struct S_QuarterTapLayout {
@@ -41,8 +42,10 @@ struct S_QuarterTapLayout {
 
 constexpr int kQuarterTapLong = 65;
 
-// The kernel's value of a sample word: (sample - 2048) x 16.
-inline int32_t QuarterTapInside(uint16_t sample) { return (std::min<int>(sample, 4095) - 2048) * 16; }
+// The kernel's value of a sample word, in its 16-times domain.
+inline int32_t QuarterTapInside(uint16_t sample) {
+    return sample12::ToDomain(std::min<int>(sample, sample12::kFullScale));
+}
 
 // The samples of a stream a window at a time, as the reader gives them (where they lie, or read
 // into a room of its own); the windows move forwards only. Each walker has its own room, so

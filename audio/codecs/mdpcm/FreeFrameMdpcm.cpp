@@ -13,7 +13,6 @@ constexpr int kLargestCode = 15;
 constexpr int kTailIndex = 1;  // step 24
 constexpr int kFineIndex = 0;  // step 16
 using sample12::kFullScale;
-constexpr int kKernelDomain = 16;  // the kernel works on (sample - 2048) x 16
 constexpr int kFlushCalls = 16;
 
 // (target - from +- step / 2) / step, truncated, within the code range.
@@ -130,11 +129,11 @@ uint32_t C_WNMdpcmCodecFreeFrameSize::Encode(uint32_t count, const uint16_t* sam
     const size_t start = out.size();
     int32_t thresholds[kTableSize], steps[kTableSize];
     for (int k = 0; k < kTableSize; ++k) {
-        thresholds[k] = m_thresholds[k] * kKernelDomain;
-        steps[k] = m_steps[k] * kKernelDomain;
+        thresholds[k] = m_thresholds[k] * sample12::kDomainScale;
+        steps[k] = m_steps[k] * sample12::kDomainScale;
     }
     WnmdpcmInit();
-    int running = (initial - kMidpoint) * kKernelDomain;
+    int running = sample12::ToDomain(initial);
     WnmdpcmSetLastValue(running);
     m_units = 0;
 
@@ -158,7 +157,7 @@ uint32_t C_WNMdpcmCodecFreeFrameSize::Encode(uint32_t count, const uint16_t* sam
         const uint32_t length = n + (n & 1);  // an odd frame repeats its last sample
         int32_t chunk[kMaxFrame];
         for (uint32_t i = 0; i < length; ++i)
-            chunk[i] = (std::min<int>(samples[at + std::min(i, n - 1)], kFullScale) - kMidpoint) * kKernelDomain;
+            chunk[i] = sample12::ToDomain(std::min<int>(samples[at + std::min(i, n - 1)], kFullScale));
         // A full buffer codes its oldest chunk first; the new one goes in on a later call.
         for (int tries = 0; tries < kFlushCalls; ++tries)
             if (call(static_cast<int>(length), chunk) & kKernelAccepted) break;
@@ -166,7 +165,7 @@ uint32_t C_WNMdpcmCodecFreeFrameSize::Encode(uint32_t count, const uint16_t* sam
         agent.Step(n);
     }
     while (call(0, nullptr) & kKernelFrame) {}
-    m_value = running / kKernelDomain + kMidpoint;
+    m_value = sample12::FromDomain(running);
     if (toMidpoint && running != 0) WriteTail(out);
     agent.Finish(0);
     return static_cast<uint32_t>(out.size() - start);

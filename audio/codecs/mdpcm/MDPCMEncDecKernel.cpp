@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/kernels/SpeechKernels.h"
+#include "common/Saturate.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ void C_MDPCMEncDecKernel::EncodeFrame(const uint16_t* samples, uint32_t sampleCo
     std::vector<int32_t> chunk(static_cast<size_t>(length), 0);
     for (int i = 0; i < length; ++i) {
         const uint32_t pos = start + static_cast<uint32_t>(i);
-        if (pos < sampleCount) chunk[static_cast<size_t>(i)] = (std::min<int32_t>(samples[pos], 4095) - 2048) * 16;
+        if (pos < sampleCount)
+            chunk[static_cast<size_t>(i)] = sample12::ToDomain(std::min<int32_t>(samples[pos], sample12::kFullScale));
     }
     // When the buffer has no room, its oldest chunk is coded early (without the full window
     // behind it) and the new chunk goes in on the next call.

@@ -46,7 +46,7 @@ uint32_t C_WNMDPCMEncDec::Decode(int longLength, int shortLength, const uint8_t*
         longLength, shortLength, data, dataLength, [&] { return written >= outCapacity; },
         [&](const uint8_t* frame, int n, int index, uint32_t bytes) {
             const int step = m_steps[static_cast<size_t>(index)].step;
-            int value = Saturate12(static_cast<int16_t>(le::Get16(frame + 1)) / 16 + 2048);
+            int value = Saturate12(sample12::FromDomain(static_cast<int16_t>(le::Get16(frame + 1))));
             out[written++] = static_cast<uint16_t>(value);
             for (int k = 1; k < n && written < outCapacity; ++k) {
                 value = Saturate12(value + static_cast<int8_t>(frame[2 + k]) * step);

@@ -1,6 +1,6 @@
 #include "ResourcePage.h"
 
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 #include "platform/MessageBox.h"
 
 #include <QComboBox>

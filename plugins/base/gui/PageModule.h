@@ -8,7 +8,8 @@
 //
 //   MyPage* Make(QWidget* owner, bool oldForm) { return new MyPage(owner); }
 //   pluginbase::PageModule<MyPage>& Module() { static pluginbase::PageModule<MyPage> m("My Page", Make); return m; }
-//   PLUGINBASE_PAGE_EXPORTS(Module)      // GetType, CreateUI, GetPageInfo, CreateUIEx, SetSupportFunction, SetLinkManage
+//   PLUGINBASE_PAGE_EXPORTS(Module)      // GetType, CreateUI, GetPageInfo, CreateUIEx,
+//                                        // SetSupportFunction, SetLinkManage
 //   PLATFORM_EXPORT int32_t DoAction(uint32_t action, uintptr_t param, void* data) { ... }
 #pragma once
 

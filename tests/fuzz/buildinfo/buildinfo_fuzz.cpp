@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "converter/BuildInfo.h"
-#include "converter/EncoderParams.h"
+#include "jobformats/EncoderParams.h"
 #include "tests/fuzz/FuzzFiles.h"
 #include "tests/fuzz/FuzzReport.h"
 

@@ -2,7 +2,7 @@
 // from the file's own lines, and the reader neither crashes nor hangs.
 #include "tests/fuzz/FuzzFiles.h"
 #include "tests/fuzz/FuzzReport.h"
-#include "ToolProject.h"
+#include "toolproject/ToolProject.h"
 
 #include <cstddef>
 #include <cstdint>

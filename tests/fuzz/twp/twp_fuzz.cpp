@@ -3,7 +3,7 @@
 // 0 with the table left as it was on a refusal), never a crash or a hang.
 #include "tests/fuzz/FuzzFiles.h"
 #include "tests/fuzz/FuzzReport.h"
-#include "ToolProject.h"
+#include "toolproject/ToolProject.h"
 #include "plugins/wavetable/HostLog.h"
 #include "plugins/wavetable/PropertyTemplate.h"
 #include "plugins/wavetable/ToolProjectImport.h"

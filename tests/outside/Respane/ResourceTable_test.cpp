@@ -6,7 +6,7 @@
 #include "outside/Respane/BuildReport.h"
 
 #include "ResourceFixture.h"
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 
 #include <gtest/gtest.h>
 

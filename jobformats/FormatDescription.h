@@ -1,4 +1,4 @@
-// What a designer reads of a job format, over the converter's format table (FormatTable.h): its
+// What a designer reads of a job format, from its row of the job formats' table (FormatTable.h): its
 // name, coding, bits a sample (or, for the transform codings, the bit rate a build uses) and which
 // chips take it.
 //

@@ -1,9 +1,9 @@
 // What a designer reads of each job format: every format the converter converts has a description
 // with its name and id, coding, bits a sample or the bit rate a build uses, output and chips; the
 // formats with a bit rate name the encoder's default rate, which decides QXV's extension.
-#include "converter/FormatDescription.h"
+#include "jobformats/FormatDescription.h"
 
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 
 #include "test_support.h"
 

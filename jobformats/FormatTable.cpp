@@ -8,42 +8,110 @@
 
 namespace {
 
-constexpr int kLp8Formats[] = {2, 8, 21, 39};
-constexpr int kMd4Formats[] = {5, 6, 15, 17, 19, 20, 24, 41, 42, 47};
-constexpr int kMelodyFormats[] = {kMelodyFormat};
-constexpr int kP16Formats[] = {30, 40};
-constexpr int kEvoFormats[] = {45};
-constexpr int kQxsFormats[] = {kQxsFormat};
-constexpr int kQxoFormats[] = {62, 67};
-constexpr int kQxlFormats[] = {63};
-constexpr int kQxvFormats[] = {kQxvFormat};
-constexpr int kImaFormats[] = {65};
-constexpr int kQxosFormats[] = {66};
-constexpr int kQxaFormats[] = {68};
-
-#define FORMATS(list) list, sizeof(list) / sizeof(list[0])
-
 constexpr S_FormatEntry kFormatTable[] = {
-    {FORMATS(kLp8Formats), "LP8", ".lp8", 14, E_BitRateRule::None, 0, 0, 0, nullptr, false},
-    {FORMATS(kMd4Formats), "MD4", ".md4", 7, E_BitRateRule::None, 0, 0, 0, nullptr, false},
-    {FORMATS(kMelodyFormats), "Melody", ".bin", kMelodyCodec, E_BitRateRule::None, 0, 0, 0, nullptr, false},
-    {FORMATS(kP16Formats), "P16", ".p16", 5, E_BitRateRule::None, 0, 0, 0, nullptr, false},
-    {FORMATS(kEvoFormats), "EVO", ".evo", 8, E_BitRateRule::None, 0, 0, 0, nullptr, false},
-    {FORMATS(kQxsFormats), "QXS", ".qxs", 47, E_BitRateRule::Range, offsetof(S_EncoderParams, bitRate47), 1.2, 3.0,
-     "%s:\tBit per sample of QXS is over range. (Range:1.2 ~ 3.0)", false},
-    {FORMATS(kQxoFormats), "QXO", ".qxo", 64, E_BitRateRule::Range, offsetof(S_EncoderParams, bitRate64), 0.5, 2.0,
-     "%s:\tBit per sample of QXO is over range. (Range:%1.1f ~ %1.1f)", true},
-    {FORMATS(kQxlFormats), "QXL", ".qxl", 80, E_BitRateRule::Range, offsetof(S_EncoderParams, bitRate80), 0.5, 3.0,
-     "%s:\tBit per sample of QXL is over range. (Range:%1.1f ~ %1.1f)", true},
-    {FORMATS(kQxvFormats), "QXV", "", 96, E_BitRateRule::QxvFixed, offsetof(S_EncoderParams, bitRate96), 0, 0,
-     "%s:\tBit per sample of QXV is over range. (Fixed: 0.3, 0.7, and 0.8)", false},
-    {FORMATS(kImaFormats), "IMA", ".ima", 128, E_BitRateRule::None, 0, 0, 0, nullptr, false},
-    {FORMATS(kQxosFormats), "QXOS", ".qxos", 144, E_BitRateRule::Range, offsetof(S_EncoderParams, bitRate144), 1.0, 3.0,
-     "%s:\tBit per sample of QXOS is over range. (Range:%1.1f ~ %1.1f)", true},
-    {FORMATS(kQxaFormats), "QXA", ".qxa", 224, E_BitRateRule::None, 0, 0, 0, nullptr, false},
+    {.formats = {2, 8, 21, 39},
+     .name = "LP8",
+     .extension = ".lp8",
+     .codec = 14,
+     .coding = "8-bit piecewise-logarithmic (companded) PCM, one byte a sample",
+     .bits = "8 bits a sample"},
+    {.formats = {5, 6, 15, 17, 19, 20, 24, 41, 42, 47},
+     .name = "MD4",
+     .extension = ".md4",
+     .codec = 7,
+     .coding = "MDPCM speech coding of 12-bit samples: frames of 65 samples (17 at the end), each a step byte and "
+               "one code byte a sample",
+     .bits = "about 8 bits a sample"},
+    {.formats = {kMelodyFormat},
+     .name = "Melody",
+     .extension = ".bin",
+     .codec = kMelodyCodec,
+     .coding = "a Standard MIDI melody: the melody data of the filtered MIDI file and its ROM-bin file",
+     .bits = "no samples (the notes play on the wave table)"},
+    {.formats = {30, 40},
+     .name = "P16",
+     .extension = ".p16",
+     .codec = 5,
+     .coding = "16-bit linear PCM, uncompressed",
+     .bits = "16 bits a sample"},
+    {.formats = {45},
+     .name = "EVO",
+     .extension = ".evo",
+     .codec = 8,
+     .coding = "IMA ADPCM with a \".seg\" list of the silent stretches",
+     .bits = "4 bits a sample",
+     .ownCoding = true},
+    {.formats = {kQxsFormat},
+     .name = "QXS",
+     .extension = ".qxs",
+     .codec = 47,
+     .rule = E_BitRateRule::Range,
+     .bitRateOffset = offsetof(S_EncoderParams, bitRate47),
+     .low = 1.2,
+     .high = 3.0,
+     .rangeMessage = "%s:\tBit per sample of QXS is over range. (Range:1.2 ~ 3.0)",
+     .coding = "transform coding of 320-sample frames",
+     .ownCoding = true},
+    {.formats = {62, 67},
+     .name = "QXO",
+     .extension = ".qxo",
+     .codec = 64,
+     .rule = E_BitRateRule::Range,
+     .bitRateOffset = offsetof(S_EncoderParams, bitRate64),
+     .low = 0.5,
+     .high = 2.0,
+     .rangeMessage = "%s:\tBit per sample of QXO is over range. (Range:%1.1f ~ %1.1f)",
+     .messageShowsRange = true,
+     .coding = "transform coding of 320-sample frames, with an end record (\".evo\" and \".seg\" companions when "
+               "asked)",
+     .ownCoding = true},
+    {.formats = {63},
+     .name = "QXL",
+     .extension = ".qxl",
+     .codec = 80,
+     .rule = E_BitRateRule::Range,
+     .bitRateOffset = offsetof(S_EncoderParams, bitRate80),
+     .low = 0.5,
+     .high = 3.0,
+     .rangeMessage = "%s:\tBit per sample of QXL is over range. (Range:%1.1f ~ %1.1f)",
+     .messageShowsRange = true,
+     .coding = "transform coding of 320-sample frames, long form",
+     .ownCoding = true},
+    {.formats = {kQxvFormat},
+     .name = "QXV",
+     .extension = "",
+     .codec = 96,
+     .rule = E_BitRateRule::QxvFixed,
+     .bitRateOffset = offsetof(S_EncoderParams, bitRate96),
+     .rangeMessage = "%s:\tBit per sample of QXV is over range. (Fixed: 0.3, 0.7, and 0.8)",
+     .coding = "transform coding of 320-sample frames at one of three fixed rates (0.3, 0.7 or 0.8 bits a sample, "
+               "each with its own extension: .qxv, .qxv53, .qxv63)",
+     .ownCoding = true},
+    {.formats = {65},
+     .name = "IMA",
+     .extension = ".ima",
+     .codec = 128,
+     .coding = "IMA ADPCM, two codes a byte",
+     .bits = "4 bits a sample"},
+    {.formats = {66},
+     .name = "QXOS",
+     .extension = ".qxos",
+     .codec = 144,
+     .rule = E_BitRateRule::Range,
+     .bitRateOffset = offsetof(S_EncoderParams, bitRate144),
+     .low = 1.0,
+     .high = 3.0,
+     .rangeMessage = "%s:\tBit per sample of QXOS is over range. (Range:%1.1f ~ %1.1f)",
+     .messageShowsRange = true,
+     .coding = "transform coding of 320-sample frames with an end record and \".evo\" and \".seg\" companions",
+     .ownCoding = true},
+    {.formats = {68},
+     .name = "QXA",
+     .extension = ".qxa",
+     .codec = kPcmPackCodec,
+     .coding = "IMA ADPCM in the 12-byte container of the pcmpack codec",
+     .bits = "4 bits a sample"},
 };
-
-#undef FORMATS
 
 struct S_QxvRate {
     double low, high;
@@ -72,15 +140,15 @@ std::string UpperAscii(std::string text) {
 std::vector<S_FormatChoice> FormatChoices() {
     std::vector<S_FormatChoice> choices;
     for (const S_FormatEntry& entry : kFormatTable) {
-        for (size_t i = 0; i < entry.formatCount; ++i) choices.push_back({entry.formats[i], entry.name});
+        for (const int format : entry.formats) choices.push_back({format, entry.name});
     }
     return choices;
 }
 
 const S_FormatEntry* FindFormatEntry(int format) {
     for (const S_FormatEntry& entry : kFormatTable) {
-        for (size_t i = 0; i < entry.formatCount; ++i) {
-            if (entry.formats[i] == format) return &entry;
+        for (const int id : entry.formats) {
+            if (id == format) return &entry;
         }
     }
     return nullptr;

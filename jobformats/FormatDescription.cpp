@@ -5,65 +5,20 @@
 
 #include "common/CUString.h"
 
-#include <cstring>
-
 namespace {
-
-// The reading of a format-table row, by the row's name. `bits` is the coding's bits a sample for
-// a row without a bit rate.
-struct S_FormatText {
-    const char* name;
-    const char* coding;
-    const char* bits;
-    bool ownCoding;  // a coding of this toolchain's encoder stand-in, not a chip's
-};
-
-constexpr S_FormatText kTexts[] = {
-    {"LP8", "8-bit piecewise-logarithmic (companded) PCM, one byte a sample", "8 bits a sample", false},
-    {"MD4",
-     "MDPCM speech coding of 12-bit samples: frames of 65 samples (17 at the end), each a step byte and one code "
-     "byte a sample",
-     "about 8 bits a sample", false},
-    {"Melody", "a Standard MIDI melody: the melody data of the filtered MIDI file and its ROM-bin file",
-     "no samples (the notes play on the wave table)", false},
-    {"P16", "16-bit linear PCM, uncompressed", "16 bits a sample", false},
-    {"EVO", "IMA ADPCM with a \".seg\" list of the silent stretches", "4 bits a sample", true},
-    {"QXS", "transform coding of 320-sample frames", nullptr, true},
-    {"QXO", "transform coding of 320-sample frames, with an end record (\".evo\" and \".seg\" companions when asked)",
-     nullptr, true},
-    {"QXL", "transform coding of 320-sample frames, long form", nullptr, true},
-    {"QXV",
-     "transform coding of 320-sample frames at one of three fixed rates (0.3, 0.7 or 0.8 bits a sample, each "
-     "with its own extension: .qxv, .qxv53, .qxv63)",
-     nullptr, true},
-    {"IMA", "IMA ADPCM, two codes a byte", "4 bits a sample", false},
-    {"QXOS", "transform coding of 320-sample frames with an end record and \".evo\" and \".seg\" companions", nullptr,
-     true},
-    {"QXA", "IMA ADPCM in the 12-byte container of the pcmpack codec", "4 bits a sample", false},
-};
-
-const S_FormatText* TextOf(const S_FormatEntry& entry) {
-    for (const S_FormatText& text : kTexts) {
-        if (std::strcmp(text.name, entry.name) == 0) return &text;
-    }
-    return nullptr;
-}
 
 std::string Rate(double value) { return StringFormat("%.1f", value); }
 
 std::string Bits(const S_FormatEntry& entry, double rate) {
-    if (entry.rule == E_BitRateRule::None) {
-        const S_FormatText* text = TextOf(entry);
-        return text ? text->bits : "";
-    }
+    if (entry.rule == E_BitRateRule::None) return entry.bits ? entry.bits : "";
     std::string bits = Rate(rate) + " bits a sample";
     if (entry.rule == E_BitRateRule::Range) bits += " (" + Rate(entry.low) + " to " + Rate(entry.high) + ")";
     return bits;
 }
 
 bool HasNoPreEmphasisFormat(const S_FormatEntry& entry) {
-    for (size_t i = 0; i < entry.formatCount; ++i)
-        if (entry.formats[i] == kNoPreEmphasisFormat) return true;
+    for (const int format : entry.formats)
+        if (format == kNoPreEmphasisFormat) return true;
     return false;
 }
 
@@ -82,9 +37,8 @@ std::string PreEmphasisLine(const S_FormatEntry& entry) {
         return StringFormat("The converter's pre-emphasis runs before the coding: %s (%s).\n", kPreEmphasisEffect,
                             kPreEmphasisSkips);
     std::string others;
-    for (size_t i = 0; i < entry.formatCount; ++i)
-        if (entry.formats[i] != kNoPreEmphasisFormat)
-            others += (others.empty() ? "" : ", ") + std::to_string(entry.formats[i]);
+    for (const int format : entry.formats)
+        if (format != kNoPreEmphasisFormat) others += (others.empty() ? "" : ", ") + std::to_string(format);
     return StringFormat(
         "Job formats %d and %s differ: %d writes the samples as they are, %s runs the converter's pre-emphasis "
         "first: %s (%s).\n",
@@ -111,8 +65,7 @@ std::string FormatSummary(int format) {
 std::string FormatDescription(int format) {
     const S_FormatEntry* entry = FindFormatEntry(format);
     if (!entry) return StringFormat("Format %d: not one the converter converts; nothing would be written.", format);
-    const S_FormatText* text = TextOf(*entry);
-    std::string out = StringFormat("%s (%d): %s.\n", entry->name, format, text ? text->coding : "");
+    std::string out = StringFormat("%s (%d): %s.\n", entry->name, format, entry->coding);
     if (entry->rule == E_BitRateRule::None) {
         out += StringFormat("%s; the output is \"Audio_<NAME>%s\".\n", Bits(*entry, 0.0).c_str(),
                             OutputExtensionForFormat(format, 0.0f).c_str());
@@ -126,13 +79,14 @@ std::string FormatDescription(int format) {
                                 Rate(entry->high).c_str());
     }
     out += PreEmphasisLine(*entry);
-    if (entry->formatCount > 1 && !HasNoPreEmphasisFormat(*entry)) {
+    const size_t count = entry->formats.size();
+    if (count > 1 && !HasNoPreEmphasisFormat(*entry)) {
         std::string ids;
-        for (size_t i = 0; i < entry->formatCount; ++i)
-            ids += (i == 0 ? "" : (i + 1 == entry->formatCount ? " and " : ", ")) + std::to_string(entry->formats[i]);
+        for (size_t i = 0; i < count; ++i)
+            ids += (i == 0 ? "" : (i + 1 == count ? " and " : ", ")) + std::to_string(entry->formats.begin()[i]);
         out += "Job formats " + ids + " are converted alike.\n";
     }
     out += "Chips: every chip of the workbench; the build does not check the chip";
-    out += text && text->ownCoding ? " (this coding is the toolchain's own: no real chip plays it)." : ".";
+    out += entry->ownCoding ? " (this coding is the toolchain's own: no real chip plays it)." : ".";
     return out;
 }

@@ -1,21 +1,28 @@
-// The converter's format table: for each job format ("Fmt") the output extension, the codec id
-// handed to the outside encoder and, for the transform codecs, the S_EncoderParams field that
-// holds the bit rate with its accepted range and the text of the range error.
+// The job formats' table: for each job format ("Fmt") the output extension, the codec id handed to
+// the outside encoder, for the transform codecs the S_EncoderParams field that holds the bit rate
+// with its accepted range and the text of the range error, and what a designer reads of it
+// (FormatDescription.h). Adding a format is one row here and its codec. The converter converts by
+// it, the build tool names its outputs by it, and the resource page offers and checks its rows by
+// it; beside it, the ranges of a job's other values and the output names of a resource.
 //
 //   const S_FormatEntry* entry = FindFormatEntry(62);   // ".qxo", codec 64, offset 8, 0.5 .. 2.0
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
-#include "converter/EncoderParams.h"
+#include "jobformats/EncoderParams.h"
 
 constexpr int kMelodyFormat = 9;
 constexpr int kMelodyCodec = -1;
 constexpr int kQxvFormat = 64;
 constexpr int kQxsFormat = 61;
+// The codec of the 12-byte IMA ADPCM container of the pcmpack codec: the outside encoder writes it
+// in its final form, so the converter publishes it as it is.
+constexpr int kPcmPackCodec = 224;
 // The one job format whose sound is coded without the converter's pre-emphasis (P16's 30; its
 // twin 40 runs it): every other format with samples runs it first.
 constexpr int kNoPreEmphasisFormat = 30;
@@ -28,18 +35,22 @@ enum class E_BitRateRule {
 };
 
 struct S_FormatEntry {
-    const int* formats;  // the job formats of the row
-    size_t formatCount;
-    const char* name;  // what a user calls the row's format ("QXO")
+    std::initializer_list<int> formats;  // the job formats of the row
+    const char* name;                    // what a user calls the row's format ("QXO")
     const char* extension;
     int codec;  // kMelodyCodec for the melody road
-    E_BitRateRule rule;
-    size_t bitRateOffset;  // offset of the float field in S_EncoderParams
-    double low, high;
+    E_BitRateRule rule = E_BitRateRule::None;
+    size_t bitRateOffset = 0;  // offset of the float field in S_EncoderParams
+    double low = 0, high = 0;
     // printf format of the range error: the resource name first, then low and high when the
     // text shows them.
-    const char* rangeMessage;
-    bool messageShowsRange;
+    const char* rangeMessage = nullptr;
+    bool messageShowsRange = false;
+    // What a designer reads of the row: its coding, and for a row without a bit rate the coding's
+    // bits a sample.
+    const char* coding = "";
+    const char* bits = nullptr;
+    bool ownCoding = false;  // a coding of this toolchain's encoder stand-in, not a chip's
 };
 
 // A job format as a user picks it: its id and the name of its row.
