@@ -42,6 +42,9 @@
 namespace Json {
 class Value;
 }
+namespace buildoutput {
+class C_OutputRules;
+}
 struct stat;
 struct statfs;
 
@@ -158,9 +161,12 @@ public:
     // known for a Rebuild.
     void Forget(const std::string& output);
 
-    // Removes every file the recorded builds wrote that is still as they left it (an "Audio_*"
-    // regular file of the output folder), forgetting them all. `removed` and `kept` get the paths.
-    void RemoveMadeFiles(std::vector<std::string>* removed, std::vector<std::string>* kept);
+    // Removes every output the recorded builds wrote that is still as they left it and the output
+    // rules let go (an "Audio_*" regular file of the output folder, no row's source or file of the
+    // project), forgetting them all. Other files an entry names (the companions builds before
+    // recorded beside their outputs) are never removed. `removed` and `kept` get the paths.
+    void RemoveMadeFiles(const buildoutput::C_OutputRules& rules, std::vector<std::string>* removed,
+                         std::vector<std::string>* kept);
 
     // Applies the journal of a build that was stopped, when it names this output folder; true when
     // it held anything (the record then differs from the file it was read from). `rebuild` tells
@@ -192,7 +198,7 @@ private:
         std::vector<S_FileStamp> made;
     };
     bool LoadEntries(const Json::Value& root, std::string* warning);
-    bool IsOurs(const S_FileStamp& file) const;
+    bool IsOurs(const S_FileStamp& file, const buildoutput::C_OutputRules& rules) const;
     size_t ConverterIndex(std::string_view version);
     // Appends one line to the journal; a journal that cannot be written is closed.
     void Journal(const Json::Value& line);

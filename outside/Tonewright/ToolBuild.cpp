@@ -8,6 +8,7 @@
 #include "StopLog.h"
 #include "ToolProject.h"
 #include "ToolResources.h"
+#include "buildoutput/OutputRules.h"
 #include "common/JsonText.h"
 #include "common/TextFunctions.h"
 #include "converter/ConvertResource.h"
@@ -329,10 +330,11 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
     }
     Announce(options, project, print);
     int errors = 0;
-    std::map<Json::UInt, std::string> queued = FindToolResources(project, print, &errors);
+    buildoutput::C_OutputRules rules;
+    std::map<Json::UInt, std::string> queued = FindToolResources(project, print, &errors, &rules);
     // A Build converts what changed; a Rebuild first removes what earlier builds made.
     C_IncrementalBuild incremental(project, deliveryFolder, options.rebuild, print);
-    incremental.Prepare(&queued);
+    incremental.Prepare(&queued, rules);
     // Each result is recorded as it comes; one held for an earlier resource is kept where a stop
     // still says it.
     C_StopLog::Reserve(project.resources.size());

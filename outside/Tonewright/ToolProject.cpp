@@ -1,5 +1,6 @@
 #include "ToolProject.h"
 
+#include "buildoutput/OutputNames.h"
 #include "common/JsonText.h"
 #include "common/TextNumbers.h"
 #include "interfaces/ProjectFileKeys.h"
@@ -294,7 +295,5 @@ std::string ResourceNotFoundReason(const S_ToolProject& project, const std::map<
 }
 
 std::string BuildLogPath(const std::string& twp) {
-    fs::path path(twp);
-    path.replace_extension(".build.log");
-    return path.string();
+    return buildoutput::ProjectFilePath(twp, buildoutput::E_ProjectFile::Log);
 }

@@ -36,6 +36,7 @@ rules='
 platform:
 common: platform
 interfaces: platform common
+buildoutput: platform common
 audio/model: platform common interfaces
 audio/dsp: platform common audio/model
 audio/kernels: audio/dsp
@@ -47,7 +48,7 @@ audio/codecs/events: common audio/model
 audio/formats: platform common interfaces audio/model audio/dsp audio/kernels audio/codecs/adpcm audio/codecs/mdpcm audio/codecs/md4 audio/codecs/clp audio/codecs/events
 audio/registry: platform audio/model audio/dsp audio/formats
 ledpwm: platform common interfaces audio/model audio/registry
-converter: platform common interfaces audio/model audio/registry ledpwm
+converter: platform common interfaces buildoutput audio/model audio/registry ledpwm
 services: platform common interfaces audio/model audio/registry
 codecs: platform common interfaces audio/model audio/dsp
 tablegen: platform common interfaces ledpwm
@@ -61,7 +62,7 @@ plugins/base: platform common interfaces workbench/base
 plugins/base/gui: platform common plugins/base
 plugins/wavetable: platform common interfaces workbench/base plugins/base
 plugins/wavetable/gui: platform common interfaces workbench/base workbench/base/gui plugins/base/gui plugins/wavetable
-outside: platform common interfaces audio/model audio/formats audio/codecs/clp audio/registry ledpwm converter services plugins/base plugins/base/gui
+outside: platform common interfaces buildoutput audio/model audio/formats audio/codecs/clp audio/registry ledpwm converter services plugins/base plugins/base/gui
 outside/Ravelenc: platform common interfaces audio/model audio/dsp audio/codecs/mdpcm audio/registry converter codecs
 '
 
