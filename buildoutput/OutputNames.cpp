@@ -1,5 +1,10 @@
 #include "OutputNames.h"
 
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
 namespace buildoutput {
 
 namespace {
@@ -32,6 +37,24 @@ std::string OutputStem(const std::string& folder, const std::string& baseName) {
 
 bool IsOutputName(std::string_view fileName) {
     return fileName.size() > kOutputPrefix.size() && fileName.substr(0, kOutputPrefix.size()) == kOutputPrefix;
+}
+
+std::string PathThroughLinks(const std::string& path) {
+    const fs::path given(path);
+    fs::path head, rest;
+    bool dots = false;
+    for (const fs::path& part : given) dots = dots || part == "..";
+    if (!dots) return path;
+    // The components up to the last "..", and those after it.
+    std::vector<fs::path> parts(given.begin(), given.end());
+    size_t last = parts.size();
+    while (last-- > 0 && parts[last] != "..") {}
+    for (size_t i = 0; i <= last; ++i) head /= parts[i];
+    for (size_t i = last + 1; i < parts.size(); ++i) rest /= parts[i];
+    std::error_code ec;
+    const fs::path real = fs::canonical(head, ec);
+    if (ec) return given.lexically_normal().string();
+    return (rest.empty() ? real : (real / rest).lexically_normal()).string();
 }
 
 std::string ProjectFilePath(const std::string& twp, E_ProjectFile file) {

@@ -23,6 +23,12 @@ std::string OutputStem(const std::string& folder, const std::string& baseName);
 // Whether a file name (no folder) is one an output may have.
 bool IsOutputName(std::string_view fileName);
 
+// `path` as the system opens it: a ".." after a symbolic link leads to the parent of the link's
+// target, not back to where the link is, so the part up to the last ".." is resolved through the
+// links before the rest is joined to it. A path without ".." is given back as it is; one whose part
+// up to its last ".." leads nowhere is cut lexically.
+std::string PathThroughLinks(const std::string& path);
+
 // The files of a tool project besides the outputs, each the project's path with its own extension.
 enum class E_ProjectFile { ToolProject, Log, Record, Journal };
 std::string ProjectFilePath(const std::string& twp, E_ProjectFile file);

@@ -2,8 +2,8 @@
 // "AudioRes.twp", JSON): the output folder the builds wrote into, the versions of the converters
 // they ran (each text once), and for each output file the resource it came from (the file it
 // resolves to, with its size and time), the row's and the project's settings it was converted
-// with, the files the conversion wrote (the output and its companions, each with its size and
-// time) and which of those converters converted it. A file is stamped by its device, inode, size
+// with, the files the conversion wrote (the output, as the converter says it, with its size and
+// time; records of earlier builds may name companions beside it too) and which of those converters converted it. A file is stamped by its device, inode, size
 // and its modification and change times in nanoseconds; a source whose times were not safely older
 // than the build that converted it (a file system's time step is up to 2 s), or that lies on a file
 // system whose times prove nothing (FAT, exFAT, FUSE, network: TimesCanProve), also has a digest of
@@ -185,7 +185,7 @@ public:
     void RemoveJournal();
 
     size_t Size() const { return m_entries.size(); }
-    // Every file the recorded builds wrote (the outputs and their companions).
+    // Every file the recorded builds wrote (the outputs, and companions earlier records name).
     std::vector<std::string> MadeFiles() const;
 
 private:

@@ -1,5 +1,6 @@
 #include "IncrementalBuild.h"
 
+#include "buildoutput/BuildLines.h"
 #include "buildoutput/OutputRules.h"
 #include "buildoutput/UnfinishedWrites.h"
 #include "common/TextFunctions.h"
@@ -137,12 +138,11 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued, cons
         std::vector<std::string> removed, kept;
         m_record.RemoveMadeFiles(rules, &removed, &kept);
         for (const std::string& file : removed)
-            m_print("Debug: removed " + EscapeControlCharacters(file) + ", made by an earlier build");
+            m_print("Debug: " + buildoutput::RemovedText(EscapeControlCharacters(file)));
         for (const std::string& file : kept)
             m_print("Warning: " + EscapeControlCharacters(file) +
                     " is named by the build record but is not as a build left it: it is kept");
-        m_print("Information: Tonewright stand-in: rebuild: " + std::to_string(removed.size()) +
-                " files of earlier builds removed");
+        m_print("Information: " + buildoutput::CleanedUpText(removed.size()));
         m_cleanupSteps = removed.size() + kept.size();
     }
     if (journal && !m_record.StartJournal(JournalPath(twp), m_converter, m_rebuild, resumed, &error))
@@ -159,14 +159,15 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued, cons
                                                                : m_record.WhyNotCurrent(output, stamp);
         if (why.empty()) {
             m_record.Settled(output, stamp);
-            m_print("Information: (unchanged) " + EscapeControlCharacters(it->second) + " -> " +
-                    EscapeControlCharacters(output));
+            m_print("Information: " +
+                    buildoutput::UnchangedText(EscapeControlCharacters(it->second), EscapeControlCharacters(output)));
             ++m_unchanged;
             it = queued->erase(it);
             continue;
         }
         if (!m_rebuild)
-            m_print("Debug: " + EscapeControlCharacters(it->second) + " is converted: " + EscapeControlCharacters(why));
+            m_print("Debug: " +
+                    buildoutput::ConvertedAgainText(EscapeControlCharacters(it->second), EscapeControlCharacters(why)));
         m_stamps[it->first] = stamp;
         if (!stamped) m_unproven.insert(it->first);
         ++it;

@@ -8,6 +8,7 @@
 #include "StopLog.h"
 #include "ToolProject.h"
 #include "ToolResources.h"
+#include "buildoutput/BuildLines.h"
 #include "buildoutput/OutputRules.h"
 #include "common/JsonText.h"
 #include "common/TextFunctions.h"
@@ -172,7 +173,7 @@ Json::Value C_ConverterRun::JobDocument() const {
         entry["ResIdx"] = index;
         job["ResInfo"].append(entry);
     }
-    m_print("Debug: job document: " + Escaped(WriteJsonText(job, false)));
+    m_print("Debug: " + std::string(buildoutput::kJobDocument) + Escaped(WriteJsonText(job, false)));
     return job;
 }
 
@@ -307,8 +308,7 @@ void Announce(const S_ToolArgs& options, const S_ToolProject& project, const Pri
 }
 
 int Summary(const S_ToolProject& project, size_t converted, int errors, const Printer& print) {
-    print("Information: Tonewright stand-in: " + std::to_string(converted) + " of " +
-          std::to_string(project.resources.size()) + " resources converted, " + std::to_string(errors) + " errors");
+    print("Information: " + buildoutput::SummaryText(converted, project.resources.size(), errors));
     return errors == 0 ? kToolExitOk : kToolExitFailed;
 }
 

@@ -136,4 +136,33 @@ TEST(OutputOwners, EveryUserFileNamedLikeAnOutputKeepsItsBytesThroughBuildAndReb
     }
 }
 
+// A ".." after a link goes where the system takes it, in a row's path and in the tool project's: the
+// build converts the file `cat` reads there and records beside the tool project it read; a tool
+// project of CR line ends alone is read line by line.
+TEST(OutputOwners, PathsGoWhereTheSystemTakesThemAndCrLineEndsAreLines) {
+    const std::string speech = testing_support::SourceDir() + "/tests/data/speech/";
+    testing_support::TempDir dir;
+    const fs::path folder = dir.path() / "AudioRes";
+    fs::create_directories(folder / "deep");
+    fs::create_directories(dir.path() / "elsewhere" / "inner");
+    fs::create_directories(dir.path() / "other");
+    fs::copy_file(speech + "speech1_8k.wav", folder / "x.wav");                    // what a lexical cut would take
+    fs::copy_file(speech + "speech3_8k.wav", dir.path() / "elsewhere" / "x.wav");  // what the system takes
+    fs::create_symlink("../elsewhere/inner", folder / "ld");
+    fs::create_symlink("../AudioRes/deep", dir.path() / "other" / "lnk");
+    testing_support::WriteFileText((folder / "AudioRes.twp").string(),
+                                   "[Resources]\rRes0=ld/../x.wav, 5, 0, 0, 0, 0\r");
+    std::string lines;
+    const int code = RunTonewright({"-Hide", "-Build", (dir.path() / "other" / "lnk" / ".." / "AudioRes.twp").string()},
+                                   testing_support::BinDir(), [&](const std::string& line) { lines += line + "\n"; });
+    EXPECT_EQ(code, 0) << lines;
+    EXPECT_NE(lines.find("Information: (1/1) " + (dir.path() / "elsewhere" / "x.wav").string() + " -> " +
+                         (folder / "Audio_X.md4").string()),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(lines.find(" 1 of 1 resources converted, 0 errors"), std::string::npos) << lines;
+    EXPECT_TRUE(fs::is_regular_file(folder / "AudioRes.build.record")) << lines;
+    EXPECT_FALSE(fs::exists(dir.path() / "other" / "AudioRes.build.record")) << lines;
+}
+
 }  // namespace
