@@ -135,7 +135,7 @@ bool C_OutputRules::MayRemove(const std::string& path, const std::string& output
     return WriteRefusal(path).empty();
 }
 
-std::vector<std::string> CheckBatch(const std::vector<S_BatchJob>& jobs, C_OutputRules* rules) {
+std::vector<std::string> CheckBatch(const std::vector<S_BatchJob>& jobs, C_OutputRules* rules, E_Outputs outputs) {
     for (const S_BatchJob& job : jobs) rules->AddSource(job.source, job.owner);
     std::vector<std::string> refusals(jobs.size());
     std::map<std::string, size_t> byPath;                                 // output path -> the first job of it
@@ -143,7 +143,7 @@ std::vector<std::string> CheckBatch(const std::vector<S_BatchJob>& jobs, C_Outpu
     for (size_t i = 0; i < jobs.size(); ++i) {
         const std::string& output = jobs[i].output;
         refusals[i] = rules->WriteRefusal(output);
-        if (!refusals[i].empty()) continue;
+        if (!refusals[i].empty() || outputs == E_Outputs::MayRepeat) continue;
         const auto clash = [&](size_t earlier, bool folded) {
             refusals[i] = "its output " + EscapeControlCharacters(NameOf(output)) + " is the output of " +
                           jobs[earlier].owner + (folded ? kFoldedAlike : "") +

@@ -81,8 +81,12 @@ struct S_BatchJob {
 };
 // The whole-batch check the producers of a converter's queue run before they queue (a converter
 // sees only the jobs it takes): every job's source joins `rules`; then, in order, why each job's
-// output must not be written ("" when it may): a source or project file at its name, or an output
-// an earlier job has (the same name, or where the folder folds case a name that folds alike).
-std::vector<std::string> CheckBatch(const std::vector<S_BatchJob>& jobs, C_OutputRules* rules);
+// output must not be written ("" when it may): a source or project file at its name, or with
+// `outputsClash` an output an earlier job has (the same name, or where the folder folds case a name
+// that folds alike). A job document may name one output twice (the converter writes them in turn
+// and says the later replaces the earlier); a tool project's rows may not.
+enum class E_Outputs { MayRepeat, Clash };
+std::vector<std::string> CheckBatch(const std::vector<S_BatchJob>& jobs, C_OutputRules* rules,
+                                    E_Outputs outputs = E_Outputs::Clash);
 
 }  // namespace buildoutput

@@ -67,8 +67,9 @@ std::vector<std::string> UnconvertedFormats(Json::Value& root) {
 }
 
 // The whole-batch check before anything is queued (a converter sees only the jobs it takes): a job
-// whose output would take the place of another job's source, of a file of the tool project or of an
-// earlier job's output is taken out of the queue, each said with its reason; they count as failed.
+// whose output would take the place of another job's source or of a file of the tool project is
+// taken out of the queue, said with its reason; they count as failed. Jobs of one output stay: the
+// converter writes them in turn and says which replaced which.
 std::vector<std::string> RefuseOutputsOverSources(Json::Value& root) {
     std::vector<std::string> refusals;
     Json::Value* queue = nullptr;
@@ -90,7 +91,7 @@ std::vector<std::string> RefuseOutputsOverSources(Json::Value& root) {
                         OutputPrefix(folder, entry.resFile) + OutputExtensionForFormat(entry.format, entry.bitRate)});
         places.push_back(i);
     }
-    const std::vector<std::string> why = buildoutput::CheckBatch(jobs, &rules);
+    const std::vector<std::string> why = buildoutput::CheckBatch(jobs, &rules, buildoutput::E_Outputs::MayRepeat);
     for (size_t j = why.size(); j-- > 0;) {
         if (why[j].empty()) continue;
         refusals.insert(refusals.begin(), jobs[j].owner + ": " + why[j]);

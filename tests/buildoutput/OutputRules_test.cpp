@@ -177,6 +177,23 @@ TEST(BuildOutputRules, AnOutputNeverTakesTheNameOfAUsersFile) {
     }
 }
 
+// A job document may name one output twice (the converter writes them in turn and says so): the
+// feed's check lets them be, and still refuses an output over a source.
+TEST(BuildOutputRules, AJobDocumentMayRepeatAnOutput) {
+    testing_support::TempDir dir;
+    WriteFileText(dir.file("a.wav"), "a");
+    WriteFileText(dir.file("Audio_B.bin"), "b");
+    buildoutput::C_OutputRules rules;
+    const std::vector<buildoutput::S_BatchJob> jobs = {{"ResInfo[0]", dir.file("a.wav"), dir.file("Audio_A.p16")},
+                                                       {"ResInfo[1]", dir.file("a.wav"), dir.file("Audio_A.p16")},
+                                                       {"ResInfo[2]", dir.file("Audio_B.bin"), dir.file("Audio_X.bin")},
+                                                       {"ResInfo[3]", dir.file("b.mid"), dir.file("Audio_B.bin")}};
+    const std::vector<std::string> why = buildoutput::CheckBatch(jobs, &rules, buildoutput::E_Outputs::MayRepeat);
+    EXPECT_EQ(why, (std::vector<std::string>{"", "", "",
+                                             "its output Audio_B.bin is the source of ResInfo[2]; not converted, so "
+                                             "that source is not replaced"}));
+}
+
 // A Rebuild removes only outputs a build made: never a row's source (whatever a record says), a
 // file of the project, a link, a file outside the output folder or of no output's name.
 TEST(BuildOutputRules, OnlyAnOutputNoRowNamesMayBeRemoved) {
