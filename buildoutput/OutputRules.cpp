@@ -96,26 +96,39 @@ void C_OutputRules::AddProjectFiles(const std::string& twp) {
     }
 }
 
-std::string C_OutputRules::Refusal(const std::string& output, const S_Known& known, bool folded) const {
-    return "its output " + EscapeControlCharacters(NameOf(output)) + " is " + (known.source ? "the source of " : "") +
-           known.owner + (folded ? kFoldedAlike : "") + "; not converted, so " + (known.source ? "that source" : "it") +
-           " is not replaced";
-}
-
-std::string C_OutputRules::WriteRefusal(const std::string& output) const {
+const C_OutputRules::S_Known* C_OutputRules::KnownAt(const std::string& path, bool* folded) const {
+    *folded = false;
     // The file at the name, or the one the link at the name leads to.
     for (const bool follow : {false, true}) {
         Identity identity;
-        if (!IdentityOf(output, follow, &identity)) continue;
+        if (!IdentityOf(path, follow, &identity)) continue;
         const auto found = m_identities.find(identity);
-        if (found != m_identities.end()) return Refusal(output, m_known[found->second], false);
+        if (found != m_identities.end()) return &m_known[found->second];
     }
-    if (m_places.empty() || !FoldsCaseAt(output)) return "";
-    const S_NamePlace place = PlaceOf(output, &m_folders);
+    if (m_places.empty() || !FoldsCaseAt(path)) return nullptr;
+    const S_NamePlace place = PlaceOf(path, &m_folders);
     const auto [begin, end] = m_places.equal_range(place.nameFolded);
-    for (auto it = begin; it != end; ++it)
-        if (SameFolder(it->second.first, place)) return Refusal(output, m_known[it->second.second], true);
-    return "";
+    for (auto it = begin; it != end; ++it) {
+        if (!SameFolder(it->second.first, place)) continue;
+        *folded = true;
+        return &m_known[it->second.second];
+    }
+    return nullptr;
+}
+
+std::string C_OutputRules::OwnerAt(const std::string& path) const {
+    bool folded = false;
+    const S_Known* known = KnownAt(path, &folded);
+    if (!known) return "";
+    return (known->source ? "the source of " : "") + known->owner + (folded ? kFoldedAlike : "");
+}
+
+std::string C_OutputRules::WriteRefusal(const std::string& output) const {
+    bool folded = false;
+    const S_Known* known = KnownAt(output, &folded);
+    if (!known) return "";
+    return "its output " + EscapeControlCharacters(NameOf(output)) + " is " + OwnerAt(output) + "; not converted, so " +
+           (known->source ? "that source" : "it") + " is not replaced";
 }
 
 bool C_OutputRules::FoldsCaseAt(const std::string& path) const {

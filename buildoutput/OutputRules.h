@@ -46,6 +46,9 @@ public:
     // Why no output may be written at `output` ("" when one may): "its output Audio_B.bin is the
     // source of Res0 (\"audio_b.bin\"); not converted, so that source is not replaced".
     std::string WriteRefusal(const std::string& output) const;
+    // Whose file is at `path`, as messages name it ("the source of Res0 (\"audio_b.bin\")", "the
+    // tool project AudioRes.twp"); "" when no source or project file is there.
+    std::string OwnerAt(const std::string& path) const;
     // Whether a file a build recorded as made may be removed: a regular file (not followed through a
     // link) with an output's name directly in `outputFolder` (with its trailing "/"), and no source
     // or project file. Whether it is still as the build left it is the record's to tell.
@@ -62,7 +65,8 @@ private:
         bool source = false;  // a job's source (else a file of the project)
     };
     void Add(const std::string& path, const std::string& owner, bool source);
-    std::string Refusal(const std::string& output, const S_Known& known, bool folded) const;
+    // The known file at `path` (`folded`: by its folded name only); null when none is.
+    const S_Known* KnownAt(const std::string& path, bool* folded) const;
 
     std::vector<S_Known> m_known;
     // The identities of each known name and of what it resolves to -> the first known there.

@@ -139,9 +139,11 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued, cons
         m_record.RemoveMadeFiles(rules, &removed, &kept);
         for (const std::string& file : removed)
             m_print("Debug: " + buildoutput::RemovedText(EscapeControlCharacters(file)));
-        for (const std::string& file : kept)
-            m_print("Warning: " + EscapeControlCharacters(file) +
-                    " is named by the build record but is not as a build left it: it is kept");
+        for (const std::string& file : kept) {
+            const std::string owner = rules.OwnerAt(file);
+            m_print("Warning: " + EscapeControlCharacters(file) + " is named by the build record but is " +
+                    (owner.empty() ? "not as a build left it" : owner) + ": it is kept");
+        }
         m_print("Information: " + buildoutput::CleanedUpText(removed.size()));
         m_cleanupSteps = removed.size() + kept.size();
     }

@@ -136,6 +136,33 @@ TEST(OutputOwners, EveryUserFileNamedLikeAnOutputKeepsItsBytesThroughBuildAndReb
     }
 }
 
+// An output an earlier build made that a row now names as its source is the user's: a Rebuild keeps
+// it, saying whose it is, whatever the record says.
+TEST(OutputOwners, ARebuildNeverRemovesARowsSource) {
+    testing_support::TempDir dir;
+    const fs::path folder = dir.path() / "AudioRes";
+    fs::create_directories(folder);
+    fs::copy_file(testing_support::SourceDir() + "/tests/data/speech/speech1_8k.wav", folder / "a.wav");
+    const std::string twp = (folder / "AudioRes.twp").string();
+    const auto build = [&](const std::string& rows, bool rebuild) {
+        testing_support::WriteFileText(twp, "[Resources]\n" + rows);
+        std::vector<std::string> args = {"-Hide", "-Build", twp};
+        if (rebuild) args.insert(args.begin() + 2, "-R");
+        std::string lines;
+        RunTonewright(args, testing_support::BinDir(), [&](const std::string& line) { lines += line + "\n"; });
+        return lines;
+    };
+    const std::string first = build("Res0=a.wav, 5, 0, 0, 0, 0\n", false);
+    ASSERT_TRUE(fs::is_regular_file(folder / "Audio_A.md4")) << first;
+    const std::string made = UserFile(folder / "Audio_A.md4");
+    const std::string lines = build("Res0=a.wav, 5, 0, 0, 0, 0\nRes1=Audio_A.md4, 2, 0, 0, 0, 0\n", true);
+    EXPECT_EQ(UserFile(folder / "Audio_A.md4"), made) << lines;
+    EXPECT_NE(lines.find("Warning: " + (folder / "Audio_A.md4").string() +
+                         " is named by the build record but is the source of Res1 (\"Audio_A.md4\"): it is kept"),
+              std::string::npos)
+        << lines;
+}
+
 // A ".." after a link goes where the system takes it, in a row's path and in the tool project's: the
 // build converts the file `cat` reads there and records beside the tool project it read; a tool
 // project of CR line ends alone is read line by line.
