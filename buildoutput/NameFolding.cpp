@@ -95,7 +95,6 @@ bool SystemFoldsCase(const std::string& folder) {
 }  // namespace
 
 S_NameCalls SetNameCalls(S_NameCalls calls) { return std::exchange(g_calls, calls); }
-const S_NameCalls& NameCalls() { return g_calls; }
 
 std::string FoldedName(std::string_view name) {
     const locale_t tables = CaseTables();

@@ -5,14 +5,12 @@
 //
 //   if (FoldsCase(folder) && FoldedName(a) == FoldedName(b)) ... one file
 //
-// A test stands in for the file system with SetNameCalls (one inode per spelling, as those FUSE
-// drivers answer, and a folder said to fold case).
+// A test stands in for such a folder with SetNameCalls: a folder of a file system that folds no
+// case, said to fold it, answers one inode per spelling, as those FUSE drivers do.
 #pragma once
 
 #include <string>
 #include <string_view>
-
-struct stat;
 
 namespace buildoutput {
 
@@ -25,14 +23,11 @@ std::string FoldedName(std::string_view name);
 // SMB/CIFS and HFS+, and in a folder with the casefold attribute. False when it cannot be told.
 bool FoldsCase(const std::string& folder);
 
-// The calls names are looked at with: the system's, or a test's stand-in (a null member is the
-// system's call). Returns the calls before.
+// Whether a folder folds case: the system's answer, or a test's stand-in (a null member is the
+// system's). Returns the calls before.
 struct S_NameCalls {
-    int (*stat)(const char*, struct stat*) = nullptr;
-    int (*lstat)(const char*, struct stat*) = nullptr;
     bool (*foldsCase)(const std::string& folder) = nullptr;
 };
 S_NameCalls SetNameCalls(S_NameCalls calls);
-const S_NameCalls& NameCalls();
 
 }  // namespace buildoutput

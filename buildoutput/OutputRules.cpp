@@ -27,11 +27,8 @@ std::string NameOf(const std::string& path) { return path.substr(path.rfind('/')
 // The identity of what is at `path`: the name itself (`follow` false, a link's own), or the file
 // at the end of its links.
 bool IdentityOf(const std::string& path, bool follow, Identity* identity) {
-    const S_NameCalls& calls = NameCalls();
     struct stat info {};
-    const int rc = follow ? (calls.stat ? calls.stat : ::stat)(path.c_str(), &info)
-                          : (calls.lstat ? calls.lstat : ::lstat)(path.c_str(), &info);
-    if (rc != 0) return false;
+    if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0) return false;
     *identity = {info.st_dev, info.st_ino};
     return true;
 }
@@ -142,9 +139,8 @@ S_NamePlace C_OutputRules::Place(const std::string& path) const { return PlaceOf
 
 bool C_OutputRules::MayRemove(const std::string& path, const std::string& outputFolder) const {
     if (outputFolder.empty() || FolderOf(path) + "/" != outputFolder || !IsOutputName(NameOf(path))) return false;
-    const S_NameCalls& calls = NameCalls();
     struct stat info {};
-    if ((calls.lstat ? calls.lstat : ::lstat)(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     return WriteRefusal(path).empty();
 }
 
