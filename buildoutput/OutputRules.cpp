@@ -69,17 +69,24 @@ constexpr char kFoldedAlike[] = ", one file in another letter case on this file 
 void C_OutputRules::Add(const std::string& path, const std::string& owner, bool source) {
     if (path.empty()) return;
     const size_t index = m_known.size();
-    m_known.push_back({owner, source});
+    m_known.push_back({owner, source, path});
     Identity identity;
     for (const bool follow : {false, true})
         if (IdentityOf(path, follow, &identity)) m_identities.emplace(identity, index);
-    // The name as given and the file it resolves to: either may be spelled otherwise.
-    const S_NamePlace named = PlaceOf(path, &m_folders);
-    m_places.emplace(named.nameFolded, std::pair{named, index});
-    const std::string real = RealPath(path);
-    if (!real.empty() && real != path) {
-        const S_NamePlace resolved = PlaceOf(real, &m_folders);
-        m_places.emplace(resolved.nameFolded, std::pair{resolved, index});
+}
+
+void C_OutputRules::PlaceKnown() const {
+    // Only where a folder folds case: elsewhere the identities tell.
+    for (; m_placed < m_known.size(); ++m_placed) {
+        // The name as given and the file it resolves to: either may be spelled otherwise.
+        const std::string& path = m_known[m_placed].path;
+        const S_NamePlace named = PlaceOf(path, &m_folders);
+        m_places.emplace(named.nameFolded, std::pair{named, m_placed});
+        const std::string real = RealPath(path);
+        if (!real.empty() && real != path) {
+            const S_NamePlace resolved = PlaceOf(real, &m_folders);
+            m_places.emplace(resolved.nameFolded, std::pair{resolved, m_placed});
+        }
     }
 }
 
@@ -102,7 +109,8 @@ const C_OutputRules::S_Known* C_OutputRules::KnownAt(const std::string& path, bo
         const auto found = m_identities.find(identity);
         if (found != m_identities.end()) return &m_known[found->second];
     }
-    if (m_places.empty() || !FoldsCaseAt(path)) return nullptr;
+    if (m_known.empty() || !FoldsCaseAt(path)) return nullptr;
+    PlaceKnown();
     const S_NamePlace place = PlaceOf(path, &m_folders);
     const auto [begin, end] = m_places.equal_range(place.nameFolded);
     for (auto it = begin; it != end; ++it) {

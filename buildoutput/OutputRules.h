@@ -63,8 +63,11 @@ private:
     struct S_Known {
         std::string owner;    // how messages name it
         bool source = false;  // a job's source (else a file of the project)
+        std::string path;     // as given
     };
     void Add(const std::string& path, const std::string& owner, bool source);
+    // Adds the places of the known names not placed yet (m_places).
+    void PlaceKnown() const;
     // The known file at `path` (`folded`: by its folded name only); null when none is.
     const S_Known* KnownAt(const std::string& path, bool* folded) const;
 
@@ -72,7 +75,9 @@ private:
     // The identities of each known name and of what it resolves to -> the first known there.
     std::map<Identity, size_t> m_identities;
     // Folded file name -> where each known name (as given, and resolved) is.
-    std::multimap<std::string, std::pair<S_NamePlace, size_t>> m_places;
+    // Made when a folder that folds case is first asked about.
+    mutable std::multimap<std::string, std::pair<S_NamePlace, size_t>> m_places;
+    mutable size_t m_placed = 0;
     mutable S_FolderCache m_folders;
     mutable std::map<std::string, bool> m_folds;
 };
