@@ -11,7 +11,7 @@
 //   C_OutputRules rules;
 //   rules.AddProjectFiles(twp);
 //   rules.AddSource(path, "Res3 (\"b.mid\")");
-//   for (const std::string& why : CheckBatch(jobs, rules)) ...   // producers, before they queue
+//   for (const std::string& why : CheckBatch(jobs, &rules)) ...  // producers, before they queue
 //   rules.WriteRefusal(output)                                    // the converter, before it writes
 //   rules.MayRemove(path, outputFolder)                           // a Rebuild's clean-up
 #pragma once
