@@ -24,6 +24,7 @@
 #include "audio/model/WavFile.h"
 #include "audio/registry/WavFileFormat.h"
 #include "audio/model/WavSlices.h"
+#include "buildoutput/OutputRules.h"
 #include "common/CUDllFile.h"
 #include "common/CUMessage.h"
 #include "common/LeBytes.h"
@@ -206,7 +207,8 @@ private:
     // The failure line, and the reason on the line after it (the resource's file name first).
     void PostFailure(const std::string& line, const std::string& reason) const;
     // Says why the output cannot be written at its name (a FIFO or a device there, a name longer
-    // than the file system takes) with the road's failure line, before any step runs; false then.
+    // than the file system takes, or a job's source or a file of the tool project there by the
+    // run's output rules) with the road's failure line, before any step runs; false then.
     bool OutputWritable(const std::string& outputPath, const char* road) const;
     static std::string WideSamplesReason(int bits);
     // Why the current source does not open as a sound, from the reader's refusal of it.
@@ -693,7 +695,9 @@ void C_ResourceConversion::PostFailure(const std::string& line, const std::strin
 }
 
 bool C_ResourceConversion::OutputWritable(const std::string& outputPath, const char* road) const {
-    const std::string refusal = platform::ReplaceRefusal(outputPath, platform::E_AtLink::ReplaceLink);
+    std::string refusal = platform::ReplaceRefusal(outputPath, platform::E_AtLink::ReplaceLink);
+    const buildoutput::C_OutputRules* rules = m_context ? m_context->GetOutputRules() : nullptr;
+    if (refusal.empty() && rules) refusal = rules->WriteRefusal(outputPath);
     if (refusal.empty()) return true;
     if (m_window)
         PostFailure("Convert " + ResourceFileName(m_resource) + " to " + road + " Fail!!!",

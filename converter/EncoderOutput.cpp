@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "buildoutput/OutputNames.h"
 #include "common/CUDllFile.h"
 #include "common/LeBytes.h"
 #include "converter/PrjStatResInfo.h"
@@ -230,8 +231,8 @@ E_FixResult PublishEncoderOutput(const std::string& path, const std::string& tar
     const auto append = [&](const std::vector<uint8_t>& bytes) { return out->Write(bytes); };
     if (result == E_FixResult::Fixed) {
         const S_CodeRow* row = CodeRow(*code);
-        if (row && row->evo) AppendCompanion(path, ".evo", false, append);
-        if (row && row->seg) AppendCompanion(path, ".seg", true, append);
+        if (row && row->evo) AppendCompanion(path, buildoutput::kEventsCompanion, false, append);
+        if (row && row->seg) AppendCompanion(path, buildoutput::kSegmentsCompanion, true, append);
     }
     if (result == E_FixResult::Fixed && group && out->Ok()) {
         if (group->Add(std::move(out), error)) return E_FixResult::Fixed;

@@ -17,6 +17,9 @@
 namespace platform {
 class CommitGroup;
 }
+namespace buildoutput {
+class C_OutputRules;
+}
 
 // An item of a play-table generator; deleted through its own destructor.
 class C_PlayWTableItem {
@@ -74,6 +77,11 @@ public:
     // default) commits each output as its job writes it. Not owned.
     platform::CommitGroup* GetOutputCommits() const { return m_outputCommits; }
     void SetOutputCommits(platform::CommitGroup* group) { m_outputCommits = group; }
+    // Whose files the job document's names are (its sources and the tool project's files): a job
+    // whose output would take one's place is refused before any step runs. Null (the default) checks
+    // nothing but the file kinds. Not owned.
+    const buildoutput::C_OutputRules* GetOutputRules() const { return m_outputRules; }
+    void SetOutputRules(const buildoutput::C_OutputRules* rules) { m_outputRules = rules; }
     int32_t GetKeepSerialLed() const { return m_keepSerialLed; }
     int32_t GetTempListChoice() const { return m_tempListChoice; }
     void SetTempListChoice(int32_t choice) { m_tempListChoice = choice; }
@@ -106,6 +114,7 @@ private:
     I_ModuleStatInfoMgr* m_moduleInfo = nullptr;
     platform::WindowHandle m_ownerWindow = nullptr;
     platform::CommitGroup* m_outputCommits = nullptr;
+    const buildoutput::C_OutputRules* m_outputRules = nullptr;
     std::vector<S_ResourceEntry> m_resourceTable;
     ModuleHandle m_serviceModule = nullptr;
     I_OutsideService* m_service = nullptr;

@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 #include <strings.h>
 
+#include "buildoutput/OutputRules.h"
 #include "common/CUMessage.h"
 #include "common/JsonText.h"
 #include "common/TextFunctions.h"
@@ -268,6 +270,7 @@ private:
                     return Fail("Job document: the project path \"TwpProj\" is too long.", outcome);
                 ApplyRunSettings(settings, m_moduleInfo, m_context, m_args.rebuildAll);
                 ReportRelativeOutputFolder(settings.projectPath);
+                KnowDocumentFiles(root, settings.projectPath);
                 m_firstPass = false;
             }
             std::optional<C_NamedLockGuard> guard;
@@ -279,6 +282,25 @@ private:
             if (!WriteBack(m_blockName, root, styled, error)) return Fail(error, outcome);
             return true;
         }
+    }
+
+    // Every source the document names, and the tool project's files: no job's output takes the
+    // place of one (the producer checked the whole batch; this converter sees the jobs left in it).
+    void KnowDocumentFiles(Json::Value& root, const std::string& projectPath) {
+        m_outputRules.AddProjectFiles(projectPath);
+        Json::Value* queue = nullptr;
+        std::string error;
+        if (GetQueue(root, queue, error) && queue) {
+            for (const Json::Value& entry : *queue) {
+                S_JobEntry job;
+                if (ReadJobEntry(entry, job, error)) KnowSource(job.resFile);
+            }
+        }
+        m_context.SetOutputRules(&m_outputRules);
+    }
+    void KnowSource(const std::string& source) {
+        if (m_knownSources.insert(source).second)
+            m_outputRules.AddSource(source, "the job of \"" + EscapeControlCharacters(source) + "\"");
     }
 
     // The block's text; false ends the run (no block, or one that cannot be read, said).
@@ -350,6 +372,7 @@ private:
     // Steps outside the lock: one job through the pipeline. Its output waits in the commit group
     // with those of the jobs before; its lines and result are printed when the group commits.
     S_PassOutcome Convert(const S_JobEntry& job) {
+        KnowSource(job.resFile);
         C_PrjStatResInfo record(job.resFile.c_str());
         record.SetFormat(job.format);
         S_ConvertParams* params = record.GetConvertParams();
@@ -476,6 +499,8 @@ private:
     C_SharedTextEditor m_queueText{m_blockName};
     C_OutputNotes m_notes;
     bool m_firstPass = true;
+    buildoutput::C_OutputRules m_outputRules;
+    std::set<std::string> m_knownSources;
 
     // A job converted whose output waits in the commit group.
     struct S_PendingJob {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "buildoutput/OutputNames.h"
 #include "common/CUString.h"
 
 namespace {
@@ -128,13 +129,6 @@ size_t NameStart(const std::string& path) {
     return sep == std::string::npos ? 0 : sep + 1;
 }
 
-std::string UpperAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
 }  // namespace
 
 std::vector<S_FormatChoice> FormatChoices() {
@@ -198,7 +192,7 @@ std::string ResourceBaseName(const std::string& path) {
 std::string FolderOfPath(const std::string& path) { return path.substr(0, NameStart(path)); }
 
 std::string OutputPrefix(const std::string& outputFolder, const std::string& resource) {
-    return outputFolder + "Audio_" + UpperAscii(ResourceBaseName(resource));
+    return buildoutput::OutputStem(outputFolder, ResourceBaseName(resource));
 }
 
 std::string OutputFileName(const std::string& resource, int format) {

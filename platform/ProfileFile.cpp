@@ -85,9 +85,13 @@ void C_ProfileFile::LoadText(const std::string& textIn) {
     if (text.empty()) return;
     size_t firstLf = text.find('\n');
     if (firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r') eol_ = "\r\n";
+    // A file of CR line ends alone (an old Mac text) is read line by line too, and written so.
+    const bool crOnly = firstLf == std::string::npos && text.find('\r') != std::string::npos;
+    const char lineEnd = crOnly ? '\r' : '\n';
+    if (crOnly) eol_ = "\r";
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t lf = text.find('\n', pos);
+        size_t lf = text.find(lineEnd, pos);
         size_t end = lf == std::string::npos ? text.size() : lf;
         size_t cut = end;
         if (cut > pos && text[cut - 1] == '\r') --cut;

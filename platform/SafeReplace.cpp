@@ -20,7 +20,7 @@ namespace {
 
 // Links followed before giving up, as the kernel does (ELOOP).
 constexpr int kMaxLinkHops = 40;
-// Room left in a 255-byte file name for the "." prefix and the ".XXXXXX" suffix.
+// Room left in a 255-byte file name for the "." prefix and the ".~sr~XXXXXX" suffix.
 constexpr size_t kMaxTempStem = 200;
 // The random letters or digits at the end of a temporary name (mkostemp's "XXXXXX").
 constexpr size_t kTempLetters = 6;
@@ -205,15 +205,22 @@ SafeReplace::SafeReplace(const std::string& path, E_AtLink atLink) {
     temp_ = pattern;
 }
 
-std::string TempNamePrefix(const std::string& name) { return "." + name.substr(0, kMaxTempStem) + "."; }
+std::string TempNamePrefix(const std::string& name) { return "." + name.substr(0, kMaxTempStem) + "." + kTempNameMark; }
 
 bool IsTempNameOf(const std::string& fileName, const std::string& name) {
-    const std::string prefix = TempNamePrefix(name);
-    if (fileName.size() != prefix.size() + kTempLetters || fileName.compare(0, prefix.size(), prefix) != 0)
-        return false;
-    for (size_t i = prefix.size(); i < fileName.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(fileName[i]))) return false;
-    return true;
+    return !name.empty() && TempNameTarget(fileName) == name.substr(0, kMaxTempStem);
+}
+
+std::string TempNameTarget(const std::string& fileName) {
+    // "." name "." mark and the letters.
+    const size_t mark = sizeof kTempNameMark - 1;
+    if (fileName.size() < 2 + mark + kTempLetters + 1 || fileName[0] != '.') return "";
+    const size_t letters = fileName.size() - kTempLetters;
+    for (size_t i = letters; i < fileName.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(fileName[i]))) return "";
+    if (fileName.compare(letters - mark - 1, mark + 1, std::string(".") + kTempNameMark) != 0) return "";
+    const std::string name = fileName.substr(1, letters - mark - 2);
+    return name.size() <= kMaxTempStem ? name : "";
 }
 
 std::string SafeReplace::TempPattern() const {

@@ -55,10 +55,16 @@ mode_t NewFileMode();
 
 // The temporary files SafeReplace makes for a target named `name` (the file name, without its
 // folder) lie beside it named TempNamePrefix(name) and six letters or digits: "." and the name (at
-// most its first 200 bytes) and ".". A writer killed before its rename leaves such a file.
+// most its first 200 bytes), "." and the mark kTempNameMark, which no user types into a name (so a
+// user's ".Audio_A.p16.backup" is never taken for one). A writer killed before its rename leaves
+// such a file.
+inline constexpr char kTempNameMark[] = "~sr~";
 std::string TempNamePrefix(const std::string& name);
 // Whether `fileName` is a name SafeReplace gives its temporary file for a target named `name`.
 bool IsTempNameOf(const std::string& fileName, const std::string& name);
+// The inverse: the target's name (its first 200 bytes, as the temporary name holds them) of a
+// temporary name SafeReplace gives; "" when `fileName` is none.
+std::string TempNameTarget(const std::string& fileName);
 
 // What writing to a symbolic link changes.
 enum class E_AtLink {

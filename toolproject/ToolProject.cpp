@@ -1,5 +1,6 @@
 #include "ToolProject.h"
 
+#include "buildoutput/OutputNames.h"
 #include "common/JsonText.h"
 #include "common/TextNumbers.h"
 #include "interfaces/ProjectFileKeys.h"
@@ -119,7 +120,7 @@ std::string ResolveStoredPath(const std::string& folder, const std::string& stor
     const std::string second = comma == std::string::npos ? std::string() : Trim(value.substr(comma + 1));
     auto resolve = [&folder](const std::string& p) {
         if (p.empty() || p[0] == '/') return p;
-        return fs::path(folder + p).lexically_normal().generic_string();
+        return fs::path(buildoutput::PathThroughLinks(folder + p)).lexically_normal().generic_string();
     };
     std::error_code ec;
     const std::string relative = resolve(first);
@@ -154,8 +155,10 @@ bool ReadToolProject(const std::string& path, S_ToolProject* project, std::strin
         *error = "cannot read the tool project " + path + ": it " + file.LoadError();
         return false;
     }
-    project->path = path;
-    const std::string absolute = fs::absolute(path, ec).lexically_normal().generic_string();
+    // A ".." after a link goes where the system takes it: the record and the outputs go beside the
+    // file that was read.
+    project->path = buildoutput::PathThroughLinks(path);
+    const std::string absolute = fs::absolute(project->path, ec).lexically_normal().generic_string();
     project->folder = absolute.substr(0, absolute.rfind('/') + 1);
 
     using namespace toolproject;
@@ -267,7 +270,9 @@ std::string FindResource(const S_ToolProject& project, const std::map<std::strin
     const std::vector<std::string> candidates = ResourceCandidates(project, links, file);
     for (size_t i = 0; i < candidates.size(); ++i) {
         if (!IsFile(candidates[i])) continue;
-        return i == 0 ? fs::path(candidates[i]).lexically_normal().generic_string() : candidates[i];
+        // A ".." after a link in the row's path goes where the system takes it, as the file found there.
+        return i == 0 ? fs::path(buildoutput::PathThroughLinks(candidates[i])).lexically_normal().generic_string()
+                      : candidates[i];
     }
     return {};
 }
@@ -294,7 +299,5 @@ std::string ResourceNotFoundReason(const S_ToolProject& project, const std::map<
 }
 
 std::string BuildLogPath(const std::string& twp) {
-    fs::path path(twp);
-    path.replace_extension(".build.log");
-    return path.string();
+    return buildoutput::ProjectFilePath(twp, buildoutput::E_ProjectFile::Log);
 }

@@ -1,7 +1,7 @@
 #include "BuildReport.h"
 
+#include "buildoutput/BuildLines.h"
 #include "jobformats/FormatTable.h"
-#include "outside/Tonewright/StopLog.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -12,26 +12,34 @@ namespace respane {
 
 namespace {
 
+// The build tool's texts, as it writes them (buildoutput/BuildLines.h).
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString Pattern(std::string_view text) { return QRegularExpression::escape(Text(text)); }
+
 // One of each a thread: the page reads a build's results on a worker thread while the window's
 // thread may be looking a message's row up.
-// "(format code N)"; the logs of earlier builds say "(format N)".
-thread_local const QRegularExpression kProgress(
-    QStringLiteral(R"(^\((\d+)/(\d+)\) (.*) -> (.*) \(format (?:code )?(-?\d+)\)$)"));
+// "(i/n) <file> -> <output> (format code N)"; the logs of earlier builds say "(format N)".
+thread_local const QRegularExpression kProgress(QStringLiteral(R"(^\((\d+)/(\d+)\) (.*))") +
+                                                Pattern(buildoutput::kProgressArrow) + QStringLiteral("(.*)(?:") +
+                                                Pattern(buildoutput::kFormatCodeOpen) + u'|' +
+                                                Pattern(buildoutput::kFormatOpenBefore) +
+                                                QStringLiteral(R"()(-?\d+)\)$)"));
 // A resource a Build left as it was: its output is current.
-thread_local const QRegularExpression kUnchanged(QStringLiteral(R"(^\(unchanged\) (.*) -> (.*)$)"));
+thread_local const QRegularExpression kUnchanged(u'^' + Pattern(buildoutput::kUnchangedOpen) + QStringLiteral("(.*)") +
+                                                 Pattern(buildoutput::kProgressArrow) + QStringLiteral("(.*)$"));
 thread_local const QRegularExpression kKey(QStringLiteral(R"((?:^|: )(Res\d+):)"));
 // The tool's closing line: a build that got that far has reported every resource.
-const QString kSummary = QStringLiteral("resources converted");
+const QString kSummary = Text(buildoutput::kSummary);
 // A rebuild's clean-up: "Debug: removed <file>, made by an earlier build".
-const QString kRemoved = QStringLiteral("removed ");
-const QString kRemovedEnd = QStringLiteral(", made by an earlier build");
+const QString kRemoved = Text(buildoutput::kRemovedOpen);
+const QString kRemovedEnd = Text(buildoutput::kRemovedEnd);
 // The job of the resources to convert, said once the build has looked at every row (those left as
 // they were are said unchanged before it) and before the converters get it; and the end of a
 // rebuild's clean-up, after which every row converts again.
-const QString kJobDocument = QStringLiteral("job document:");
-const QString kCleanedUp = QStringLiteral("files of earlier builds removed");
+const QString kJobDocument = Text(buildoutput::kJobDocument).trimmed();
+const QString kCleanedUp = Text(buildoutput::kCleanedUp).trimmed();
 // A Build's reason to convert a resource again: "Debug: <file> is converted: <why>".
-const QString kConvertedAgain = QStringLiteral(" is converted: ");
+const QString kConvertedAgain = Text(buildoutput::kConvertedAgain);
 
 // The text after a marker, trimmed; empty when the line has no such marker.
 QString AfterMarker(const QString& line, const QString& marker) {
@@ -111,7 +119,7 @@ std::vector<BuildResult> ResultsFromBuildLines(const QStringList& lines, const R
             continue;
         }
         if (info.contains(kSummary)) finished = true;
-        if (line.contains(QLatin1String(kStoppedText))) stopped = true;
+        if (line.contains(QLatin1String(buildoutput::kStoppedText))) stopped = true;
         const QString debug = AfterMarker(line, QStringLiteral("Debug:"));
         if (debug.startsWith(kJobDocument) || info.endsWith(kCleanedUp)) lookedAtRows = true;
         if (const qsizetype at = debug.indexOf(kConvertedAgain); at > 0)

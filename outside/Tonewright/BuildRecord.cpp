@@ -1,5 +1,7 @@
 #include "BuildRecord.h"
 
+#include "buildoutput/OutputNames.h"
+#include "buildoutput/OutputRules.h"
 #include "common/JsonText.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
@@ -298,15 +300,11 @@ std::string ConverterVersion(const std::string& deliveryFolder) {
 }
 
 std::string RecordPath(const std::string& twp) {
-    fs::path path(twp);
-    path.replace_extension(".build.record");
-    return path.string();
+    return buildoutput::ProjectFilePath(twp, buildoutput::E_ProjectFile::Record);
 }
 
 std::string JournalPath(const std::string& twp) {
-    fs::path path(twp);
-    path.replace_extension(".build.journal");
-    return path.string();
+    return buildoutput::ProjectFilePath(twp, buildoutput::E_ProjectFile::Journal);
 }
 
 C_BuildRecord::C_BuildRecord(std::string path, std::string outputFolder)
@@ -636,13 +634,9 @@ void C_BuildRecord::Forget(const std::string& output) {
     Journal(line);
 }
 
-bool C_BuildRecord::IsOurs(const S_FileStamp& file) const {
-    const fs::path path(file.path);
-    if (m_outputFolder.empty() || path.parent_path().string() + "/" != m_outputFolder ||
-        path.filename().string().rfind("Audio_", 0) != 0)
-        return false;
+bool C_BuildRecord::IsOurs(const S_FileStamp& file, const buildoutput::C_OutputRules& rules) const {
     S_FileStamp now;
-    return StampFile(file.path, &now) && file.Matches(now);
+    return rules.MayRemove(file.path, m_outputFolder) && StampFile(file.path, &now) && file.Matches(now);
 }
 
 std::vector<std::string> C_BuildRecord::MadeFiles() const {
@@ -652,12 +646,13 @@ std::vector<std::string> C_BuildRecord::MadeFiles() const {
     return files;
 }
 
-void C_BuildRecord::RemoveMadeFiles(std::vector<std::string>* removed, std::vector<std::string>* kept) {
+void C_BuildRecord::RemoveMadeFiles(const buildoutput::C_OutputRules& rules, std::vector<std::string>* removed,
+                                    std::vector<std::string>* kept) {
     for (const auto& [output, entry] : m_entries) {
         for (const S_FileStamp& file : entry.made) {
             std::error_code ec;
-            if (!fs::exists(fs::symlink_status(file.path, ec))) continue;
-            if (IsOurs(file) && fs::remove(file.path, ec)) removed->push_back(file.path);
+            if (file.path != output || !fs::exists(fs::symlink_status(file.path, ec))) continue;
+            if (IsOurs(file, rules) && fs::remove(file.path, ec)) removed->push_back(file.path);
             else kept->push_back(file.path);
         }
     }

@@ -2,8 +2,8 @@
 // "AudioRes.twp", JSON): the output folder the builds wrote into, the versions of the converters
 // they ran (each text once), and for each output file the resource it came from (the file it
 // resolves to, with its size and time), the row's and the project's settings it was converted
-// with, the files the conversion wrote (the output and its companions, each with its size and
-// time) and which of those converters converted it. A file is stamped by its device, inode, size
+// with, the files the conversion wrote (the output, as the converter says it, with its size and
+// time; records of earlier builds may name companions beside it too) and which of those converters converted it. A file is stamped by its device, inode, size
 // and its modification and change times in nanoseconds; a source whose times were not safely older
 // than the build that converted it (a file system's time step is up to 2 s), or that lies on a file
 // system whose times prove nothing (FAT, exFAT, FUSE, network: TimesCanProve), also has a digest of
@@ -41,6 +41,9 @@
 
 namespace Json {
 class Value;
+}
+namespace buildoutput {
+class C_OutputRules;
 }
 struct stat;
 struct statfs;
@@ -158,9 +161,12 @@ public:
     // known for a Rebuild.
     void Forget(const std::string& output);
 
-    // Removes every file the recorded builds wrote that is still as they left it (an "Audio_*"
-    // regular file of the output folder), forgetting them all. `removed` and `kept` get the paths.
-    void RemoveMadeFiles(std::vector<std::string>* removed, std::vector<std::string>* kept);
+    // Removes every output the recorded builds wrote that is still as they left it and the output
+    // rules let go (an "Audio_*" regular file of the output folder, no row's source or file of the
+    // project), forgetting them all. Other files an entry names (the companions builds before
+    // recorded beside their outputs) are never removed. `removed` and `kept` get the paths.
+    void RemoveMadeFiles(const buildoutput::C_OutputRules& rules, std::vector<std::string>* removed,
+                         std::vector<std::string>* kept);
 
     // Applies the journal of a build that was stopped, when it names this output folder; true when
     // it held anything (the record then differs from the file it was read from). `rebuild` tells
@@ -179,7 +185,7 @@ public:
     void RemoveJournal();
 
     size_t Size() const { return m_entries.size(); }
-    // Every file the recorded builds wrote (the outputs and their companions).
+    // Every file the recorded builds wrote (the outputs, and companions earlier records name).
     std::vector<std::string> MadeFiles() const;
 
 private:
@@ -192,7 +198,7 @@ private:
         std::vector<S_FileStamp> made;
     };
     bool LoadEntries(const Json::Value& root, std::string* warning);
-    bool IsOurs(const S_FileStamp& file) const;
+    bool IsOurs(const S_FileStamp& file, const buildoutput::C_OutputRules& rules) const;
     size_t ConverterIndex(std::string_view version);
     // Appends one line to the journal; a journal that cannot be written is closed.
     void Journal(const Json::Value& line);

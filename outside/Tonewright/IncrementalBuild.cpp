@@ -1,5 +1,8 @@
 #include "IncrementalBuild.h"
 
+#include "buildoutput/BuildLines.h"
+#include "buildoutput/OutputRules.h"
+#include "buildoutput/UnfinishedWrites.h"
 #include "common/TextFunctions.h"
 #include "jobformats/FormatTable.h"
 #include "platform/RegularFile.h"
@@ -49,9 +52,6 @@ int64_t Now() {
         .count();
 }
 
-// The companions a conversion may write beside its output: the same name with these extensions.
-constexpr const char* kCompanions[] = {".evo", ".seg"};
-
 }  // namespace
 
 C_IncrementalBuild::C_IncrementalBuild(const S_ToolProject& project, const std::string& deliveryFolder, bool rebuild,
@@ -87,40 +87,23 @@ bool C_IncrementalBuild::Stamp(const S_ToolResource& res, const std::string& fou
 }
 
 void C_IncrementalBuild::RemoveUnfinishedWrites(const std::map<Json::UInt, std::string>& queued) {
-    std::map<std::string, std::string> names;  // temporary-name prefix -> the output's name
+    std::set<std::string> names;  // of the files this build and the earlier ones write in the output folder
     const auto add = [&](const std::string& path) {
         const fs::path file(path);
-        if (file.parent_path().string() + "/" != m_outputFolder) return;
-        const std::string name = file.filename().string();
-        names.emplace(platform::TempNamePrefix(name), name);
+        if (file.parent_path().string() + "/" == m_outputFolder) names.insert(file.filename().string());
     };
-    for (const auto& [index, found] : queued) {
-        const std::string output = ExpectedOutput(m_project.resources[index], found);
-        add(output);
-        for (const char* extension : kCompanions) add(fs::path(output).replace_extension(extension).string());
-    }
+    for (const auto& [index, found] : queued) add(ExpectedOutput(m_project.resources[index], found));
     for (const std::string& file : m_record.MadeFiles()) add(file);
     const std::string twp = fs::absolute(m_project.path).lexically_normal().string();
     add(RecordPath(twp));
     add(BuildLogPath(twp));
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(m_outputFolder, ec)) {
-        const std::string name = entry.path().filename().string();
-        const size_t letters = name.size() - name.rfind('.') - 1;
-        const auto named = name.front() == '.' && letters < name.size()
-                               ? names.find(name.substr(0, name.size() - letters))
-                               : names.end();
-        std::error_code kind;
-        if (named == names.end() || !platform::IsTempNameOf(name, named->second) ||
-            !fs::is_regular_file(fs::symlink_status(entry.path(), kind)))
-            continue;
-        if (fs::remove(entry.path(), kind))
-            m_print("Debug: removed " + EscapeControlCharacters(entry.path().string()) + ", the unfinished " +
-                    EscapeControlCharacters(named->second) + " of a writer that was stopped");
-    }
+    buildoutput::SweepUnfinishedWrites(m_outputFolder, names, [&](const std::string& path, const std::string& name) {
+        m_print("Debug: removed " + EscapeControlCharacters(path) + ", the unfinished " +
+                EscapeControlCharacters(name) + " of a writer that was stopped");
+    });
 }
 
-void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
+void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued, const buildoutput::C_OutputRules& rules) {
     std::string warning;
     m_recordRead = m_record.Load(&warning);
     if (!m_recordRead)
@@ -153,14 +136,15 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
             "resources it converted are kept");
     if (m_rebuild && !resumed) {
         std::vector<std::string> removed, kept;
-        m_record.RemoveMadeFiles(&removed, &kept);
+        m_record.RemoveMadeFiles(rules, &removed, &kept);
         for (const std::string& file : removed)
-            m_print("Debug: removed " + EscapeControlCharacters(file) + ", made by an earlier build");
-        for (const std::string& file : kept)
-            m_print("Warning: " + EscapeControlCharacters(file) +
-                    " is named by the build record but is not as a build left it: it is kept");
-        m_print("Information: Tonewright stand-in: rebuild: " + std::to_string(removed.size()) +
-                " files of earlier builds removed");
+            m_print("Debug: " + buildoutput::RemovedText(EscapeControlCharacters(file)));
+        for (const std::string& file : kept) {
+            const std::string owner = rules.OwnerAt(file);
+            m_print("Warning: " + EscapeControlCharacters(file) + " is named by the build record but is " +
+                    (owner.empty() ? "not as a build left it" : owner) + ": it is kept");
+        }
+        m_print("Information: " + buildoutput::CleanedUpText(removed.size()));
         m_cleanupSteps = removed.size() + kept.size();
     }
     if (journal && !m_record.StartJournal(JournalPath(twp), m_converter, m_rebuild, resumed, &error))
@@ -177,14 +161,15 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued) {
                                                                : m_record.WhyNotCurrent(output, stamp);
         if (why.empty()) {
             m_record.Settled(output, stamp);
-            m_print("Information: (unchanged) " + EscapeControlCharacters(it->second) + " -> " +
-                    EscapeControlCharacters(output));
+            m_print("Information: " +
+                    buildoutput::UnchangedText(EscapeControlCharacters(it->second), EscapeControlCharacters(output)));
             ++m_unchanged;
             it = queued->erase(it);
             continue;
         }
         if (!m_rebuild)
-            m_print("Debug: " + EscapeControlCharacters(it->second) + " is converted: " + EscapeControlCharacters(why));
+            m_print("Debug: " +
+                    buildoutput::ConvertedAgainText(EscapeControlCharacters(it->second), EscapeControlCharacters(why)));
         m_stamps[it->first] = stamp;
         if (!stamped) m_unproven.insert(it->first);
         ++it;
@@ -224,12 +209,10 @@ void C_IncrementalBuild::Done(const std::map<Json::UInt, std::string>& queued, J
         m_record.Forget(output);
         return;
     }
+    // Only the output: the converter writes its companions into it and says no other file it
+    // wrote, so a file of a companion's name beside it (saved meanwhile, or with a time ahead) is a
+    // user's.
     made.push_back(file);
-    const fs::path stem = fs::path(output).replace_extension();
-    for (const char* extension : kCompanions) {
-        const std::string companion = stem.string() + extension;
-        if (companion != output && StampFile(companion, &file) && file.time >= m_start) made.push_back(file);
-    }
     const S_ConversionStamp& stamp = m_stamps[index];
     m_record.Remember(output, stamp, made);
     // The stamp was taken before the converter opened the source. Should the source now resolve

@@ -21,6 +21,10 @@
 
 #include <json/json.h>
 
+namespace buildoutput {
+class C_OutputRules;
+}
+
 #include <functional>
 #include <map>
 #include <set>
@@ -36,8 +40,9 @@ public:
     C_IncrementalBuild(const S_ToolProject& project, const std::string& deliveryFolder, bool rebuild,
                        const Printer& print);
 
-    // `queued`: resource index -> the resource's file as found.
-    void Prepare(std::map<Json::UInt, std::string>* queued);
+    // `queued`: resource index -> the resource's file as found; `rules`: whose files the project's
+    // names are (FindToolResources), which a Rebuild's removals keep to.
+    void Prepare(std::map<Json::UInt, std::string>* queued, const buildoutput::C_OutputRules& rules);
     // A result came for a queued resource (as Prepare left `queued`): what its conversion made is
     // recorded at once, and journaled, so a build stopped before Finish keeps it known.
     void Done(const std::map<Json::UInt, std::string>& queued, Json::UInt index, const std::string& output,
@@ -59,9 +64,9 @@ public:
     std::string ExpectedOutput(const S_ToolResource& res, const std::string& found) const;
 
 private:
-    // Removes the temporary files (platform::IsTempNameOf) of this project's outputs that a writer
-    // stopped before its rename left in the output folder: of the outputs of `queued` and their
-    // companions, of every file the record names there, of the record and of the build log.
+    // Removes the temporary files (buildoutput::SweepUnfinishedWrites) of this project's outputs
+    // that a writer stopped before its rename left in the output folder: of the outputs of `queued`,
+    // of every file the record names there, of the record and of the build log.
     void RemoveUnfinishedWrites(const std::map<Json::UInt, std::string>& queued);
     // False when the source resolves to no file that can be stamped: it is converted.
     bool Stamp(const S_ToolResource& res, const std::string& found, S_ConversionStamp* stamp) const;

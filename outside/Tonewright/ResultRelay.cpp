@@ -1,5 +1,6 @@
 #include "ResultRelay.h"
 
+#include "buildoutput/BuildLines.h"
 #include "common/JsonText.h"
 #include "common/TextFunctions.h"
 #include "jobformats/FormatTable.h"
@@ -18,10 +19,6 @@ std::string Trimmed(const std::string& text) {
 }
 
 std::string Escaped(const std::string& text) { return EscapeControlCharacters(text); }
-
-// The end of a converted resource's progress line: the result's format code, the converter's
-// code of what it wrote (5 for a P16 row's 30 or 40), which is not the row's job format.
-std::string FormatCodeEnd(int code) { return " (format code " + std::to_string(code) + ")"; }
 
 bool HasMarkerAtStart(const std::string& line) {
     for (const char* marker : kMarkers) {
@@ -120,8 +117,7 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
         return;
     }
     if (m_hooks.held && !done.failed)
-        m_hooks.held(index,
-                     ProgressStart(index, m_done.size() + 1) + Escaped(done.output) + FormatCodeEnd(done.format));
+        m_hooks.held(index, ProgressLine(index, m_done.size() + 1, done.output, done.format, false));
     m_done.emplace(index, std::move(done));
     while (m_next != m_queued.end()) {
         const auto ready = m_done.find(m_next->first);
@@ -132,11 +128,16 @@ void C_ResultRelay::TakeOne(size_t converter, const Json::Value& result) {
     }
 }
 
-std::string C_ResultRelay::ProgressStart(Json::UInt index, size_t done) const {
+std::string C_ResultRelay::ProgressLine(Json::UInt index, size_t done, const std::string& output, int format,
+                                        bool failed) const {
     const auto source = m_queued.find(index);
-    return "Information: (" + std::to_string(m_stepsBefore + m_converted.size() + m_failed.size() + done) + "/" +
-           std::to_string(m_stepsBefore + m_queued.size()) + ") " +
-           Escaped(source == m_queued.end() ? "?" : source->second) + " -> ";
+    const size_t step = m_stepsBefore + m_converted.size() + m_failed.size() + done;
+    const size_t steps = m_stepsBefore + m_queued.size();
+    const std::string file = Escaped(source == m_queued.end() ? "?" : source->second);
+    // The format code is the converter's code of what it wrote (5 for a P16 row's 30 or 40), not
+    // the row's job format.
+    return "Information: " + (failed ? buildoutput::ProgressFailedText(step, steps, file)
+                                     : buildoutput::ProgressText(step, steps, file, Escaped(output), format));
 }
 
 void C_ResultRelay::Show(Json::UInt index, const S_Done& done) {
@@ -164,7 +165,5 @@ void C_ResultRelay::Show(Json::UInt index, const S_Done& done) {
     if (done.failed && !mergedShown) m_print(kErrorMarker + (" " + merged));
     (done.failed ? m_failed : m_converted)[index] = done.output;
     if (m_hooks.held && !done.failed) m_hooks.held(index, "");
-    const std::string progress = ProgressStart(index, 0);
-    if (done.failed) m_print(progress + "not converted");
-    else m_print(progress + Escaped(done.output) + FormatCodeEnd(done.format));
+    m_print(ProgressLine(index, 0, done.output, done.format, done.failed));
 }

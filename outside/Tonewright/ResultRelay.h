@@ -77,8 +77,9 @@ private:
     void TakeResult(size_t converter, const std::string& text);
     void TakeOne(size_t converter, const Json::Value& result);
     void Show(Json::UInt index, const S_Done& done);
-    // "Information: (<i>/<n>) <resource> -> ", the progress line's start, counting `done` more.
-    std::string ProgressStart(Json::UInt index, size_t done) const;
+    // "Information: (<i>/<n>) <resource> -> <output> (format code <format>)", or "... -> not
+    // converted" when `failed`: the progress line, counting `done` more (buildoutput/BuildLines.h).
+    std::string ProgressLine(Json::UInt index, size_t done, const std::string& output, int format, bool failed) const;
 
     const Printer& m_print;
     const std::map<Json::UInt, std::string>& m_queued;

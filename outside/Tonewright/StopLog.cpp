@@ -1,15 +1,16 @@
 #include "StopLog.h"
 
+#include "buildoutput/BuildLines.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-
-const char kStoppedText[] = "Tonewright stand-in: stopped before the build ended";
 
 namespace {
 
@@ -19,7 +20,8 @@ constexpr char kStoppedOf[] = " of ";
 // "were converted", never "resources converted": readers take those words for the summary line of a
 // build that ended.
 constexpr char kStoppedTail[] = " resources were converted before the stop, the rest not built again";
-static_assert(sizeof kStoppedHead > sizeof kStoppedText);
+static_assert(std::string_view(kStoppedHead).substr(9, sizeof buildoutput::kStoppedText - 1) ==
+              buildoutput::kStoppedText);
 
 std::atomic<size_t> g_converted{0};
 std::atomic<size_t> g_total{0};

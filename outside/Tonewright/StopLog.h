@@ -17,10 +17,9 @@
 
 #include <string>
 
-// kStoppedText is the part readers look for in the line a stopped build ends with; StoppedLine is
-// that whole line ("Warning: ...; 3 of 8 resources were converted before the stop, the rest not built
+// StoppedLine is the line a stopped build ends with ("Warning: " and buildoutput::kStoppedText, the
+// part readers look for, then "; 3 of 8 resources were converted before the stop, the rest not built
 // again"), counting what the stop kept.
-extern const char kStoppedText[];
 std::string StoppedLine(size_t converted, size_t total);
 
 class C_StopLog {

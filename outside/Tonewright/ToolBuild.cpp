@@ -8,6 +8,8 @@
 #include "StopLog.h"
 #include "toolproject/ToolProject.h"
 #include "ToolResources.h"
+#include "buildoutput/BuildLines.h"
+#include "buildoutput/OutputRules.h"
 #include "common/JsonText.h"
 #include "common/TextFunctions.h"
 #include "converter/ConvertResource.h"
@@ -171,7 +173,7 @@ Json::Value C_ConverterRun::JobDocument() const {
         entry["ResIdx"] = index;
         job["ResInfo"].append(entry);
     }
-    m_print("Debug: job document: " + Escaped(WriteJsonText(job, false)));
+    m_print("Debug: " + std::string(buildoutput::kJobDocument) + Escaped(WriteJsonText(job, false)));
     return job;
 }
 
@@ -306,8 +308,7 @@ void Announce(const S_ToolArgs& options, const S_ToolProject& project, const Pri
 }
 
 int Summary(const S_ToolProject& project, size_t converted, int errors, const Printer& print) {
-    print("Information: Tonewright stand-in: " + std::to_string(converted) + " of " +
-          std::to_string(project.resources.size()) + " resources converted, " + std::to_string(errors) + " errors");
+    print("Information: " + buildoutput::SummaryText(converted, project.resources.size(), errors));
     return errors == 0 ? kToolExitOk : kToolExitFailed;
 }
 
@@ -329,10 +330,11 @@ int RunTonewright(const std::vector<std::string>& args, const std::string& deliv
     }
     Announce(options, project, print);
     int errors = 0;
-    std::map<Json::UInt, std::string> queued = FindToolResources(project, print, &errors);
+    buildoutput::C_OutputRules rules;
+    std::map<Json::UInt, std::string> queued = FindToolResources(project, print, &errors, &rules);
     // A Build converts what changed; a Rebuild first removes what earlier builds made.
     C_IncrementalBuild incremental(project, deliveryFolder, options.rebuild, print);
-    incremental.Prepare(&queued);
+    incremental.Prepare(&queued, rules);
     // Each result is recorded as it comes; one held for an earlier resource is kept where a stop
     // still says it.
     C_StopLog::Reserve(project.resources.size());

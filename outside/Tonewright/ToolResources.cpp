@@ -1,17 +1,15 @@
 #include "ToolResources.h"
 
+#include "buildoutput/OutputRules.h"
 #include "common/TextFunctions.h"
 #include "converter/ConvertResource.h"
 #include "jobformats/FormatTable.h"
 #include "platform/RegularFile.h"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <strings.h>
-#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -61,20 +59,10 @@ int CheckInstrumentTable(const S_ToolProject& project, const std::map<std::strin
     return missing;
 }
 
-// The file a path names, by its device and inode: through every symbolic link (`follow`), or the
-// name itself (an output replaces a link at its name, never what it points to).
-using FileIdentity = std::pair<dev_t, ino_t>;
-bool IdentityOf(const std::string& path, bool follow, FileIdentity* identity) {
-    struct stat info {};
-    if ((follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info)) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    *identity = {info.st_dev, info.st_ino};
-    return true;
-}
-
 }  // namespace
 
-std::map<Json::UInt, std::string> FindToolResources(const S_ToolProject& project, const Printer& print, int* errors) {
+std::map<Json::UInt, std::string> FindToolResources(const S_ToolProject& project, const Printer& print, int* errors,
+                                                    buildoutput::C_OutputRules* rules) {
     std::map<Json::UInt, std::string> queued;
     std::string linkProblem;
     const std::map<std::string, std::string> links = LinkedResources(project, &linkProblem);
@@ -86,62 +74,61 @@ std::map<Json::UInt, std::string> FindToolResources(const S_ToolProject& project
     if (table.size() > 4 && strcasecmp(table.c_str() + table.size() - 4, ".idt") == 0)
         *errors += CheckInstrumentTable(project, links, print);
     // Every row's source first: an output may be written over the file of any row's source, before
-    // or after it (by its path, through a link, or by another spelling of it: the file itself).
+    // or after it, or over a file of the project (by its path, through a link, by another spelling
+    // of it, or where the folder folds case by a name that folds alike): the output rules judge.
+    const std::string twp = project.folder + FileName(project.path);
+    rules->AddProjectFiles(twp);
     std::vector<std::string> sources(project.resources.size());
-    std::map<FileIdentity, size_t> sourceRows;
+    std::vector<std::string> owners(project.resources.size());
     for (size_t i = 0; i < project.resources.size(); ++i) {
-        sources[i] = FindResource(project, links, project.resources[i].file);
-        FileIdentity identity;
-        if (!sources[i].empty() && IdentityOf(sources[i], true, &identity)) sourceRows.emplace(identity, i);
+        const S_ToolResource& res = project.resources[i];
+        sources[i] = FindResource(project, links, res.file);
+        owners[i] = res.key + " (\"" + Escaped(res.file) + "\")";
+        rules->AddSource(sources[i], owners[i]);
     }
     // The ones not found, of a format the converter does not convert, of an output name an earlier
-    // resource has (its output would replace that one's), or whose output is a row's source are
-    // said in the project's order and not queued.
+    // resource has (its output would replace that one's), or whose output is a row's source or a
+    // file of the project are said in the project's order and not queued.
     const std::string twpName = Escaped(FileName(project.path));
-    std::map<std::string, size_t> outputOwners;
+    std::vector<std::string> refusals(project.resources.size());
+    std::vector<buildoutput::S_BatchJob> jobs;
+    std::vector<size_t> jobRows;
     for (size_t i = 0; i < project.resources.size(); ++i) {
         const S_ToolResource& res = project.resources[i];
         const std::string& found = sources[i];
-        const std::string where = twpName + ": " + res.key + ": resource \"" + Escaped(res.file) + "\"";
-        std::string refusal, output;
         if (found.empty()) {
             const std::string why = ResourceNotFoundReason(project, links, res.file);
-            refusal = " not found" + (why.empty() ? "" : ": " + Escaped(why));
+            refusals[i] = " not found" + (why.empty() ? "" : ": " + Escaped(why));
         } else if (!FindFormatEntry(res.format)) {
-            refusal = ": format " + std::to_string(res.format) + " is not one the converter converts";
+            refusals[i] = ": format " + std::to_string(res.format) + " is not one the converter converts";
         } else if (!std::isfinite(res.boostDb)) {
             // No job document can carry it: a number it holds is finite.
-            refusal = std::string(": its volume boost is not a finite number (") +
-                      (std::isnan(res.boostDb) ? "nan"
-                       : res.boostDb > 0       ? "inf"
-                                               : "-inf") +
-                      ")";
+            refusals[i] = std::string(": its volume boost is not a finite number (") +
+                          (std::isnan(res.boostDb) ? "nan"
+                           : res.boostDb > 0       ? "inf"
+                                                   : "-inf") +
+                          ")";
         } else {
-            output = OutputFileName(found, res.format);
-            const auto [owner, first] = outputOwners.emplace(output, i);
-            const S_ToolResource& earlier = project.resources[owner->second];
-            FileIdentity identity;
-            const auto source =
-                IdentityOf(project.folder + output, false, &identity) ? sourceRows.find(identity) : sourceRows.end();
-            if (!first) {
-                refusal = ": its output " + Escaped(output) + " is the output of " + earlier.key + " (\"" +
-                          Escaped(earlier.file) + "\"); not converted, so that one is not replaced";
-            } else if (source != sourceRows.end()) {
-                // Refused before anything is written: the output would take the source's place.
-                const S_ToolResource& owner = project.resources[source->second];
-                refusal = ": its output " + Escaped(output) + " is the source of " + owner.key + " (\"" +
-                          Escaped(owner.file) + "\"); not converted, so that source is not replaced";
-            }
+            jobs.push_back({owners[i], found, project.folder + OutputFileName(found, res.format)});
+            jobRows.push_back(i);
         }
-        if (!refusal.empty()) {
-            print("Error: " + where + refusal);
+    }
+    // Refused before anything is written: the output would take a user's file's place.
+    const std::vector<std::string> clashes = buildoutput::CheckBatch(jobs, rules);
+    for (size_t j = 0; j < jobs.size(); ++j)
+        if (!clashes[j].empty()) refusals[jobRows[j]] = ": " + clashes[j];
+    for (size_t i = 0; i < project.resources.size(); ++i) {
+        const S_ToolResource& res = project.resources[i];
+        const std::string where = twpName + ": " + res.key + ": resource \"" + Escaped(res.file) + "\"";
+        if (!refusals[i].empty()) {
+            print("Error: " + where + refusals[i]);
             ++*errors;
             continue;
         }
-        if (!IsPlainOutputName(found))
-            print("Warning: " + where + ": the output name " + Escaped(output) +
+        if (!IsPlainOutputName(sources[i]))
+            print("Warning: " + where + ": the output name " + Escaped(OutputFileName(sources[i], res.format)) +
                   " holds characters other than plain letters, digits and underscores");
-        queued[static_cast<Json::UInt>(i)] = found;
+        queued[static_cast<Json::UInt>(i)] = sources[i];
     }
     return queued;
 }

@@ -7,8 +7,9 @@
 //
 // Exit code: 0 when every job converted and every converter ended with 0; 1 when a job failed (its
 // Convert line failed, its result names format 0, or the output it names is no file: the converter
-// goes on to the next job and ends with 0 all the same; the count is said on standard error) or a
-// converter did not end with 0; 2 when the batch could not
+// goes on to the next job and ends with 0 all the same; or its output would take the place of another
+// job's source or of a file of the tool project: it is said and not queued; the count is said on
+// standard error) or a converter did not end with 0; 2 when the batch could not
 // be set up (also when an entry asks for a format the converter does not convert: each is named
 // and nothing is queued).
 #include <cstdio>
@@ -22,6 +23,7 @@
 
 #include "ConverterRunner.h"
 #include "JobQueueProducer.h"
+#include "buildoutput/OutputRules.h"
 #include "common/JsonText.h"
 #include "common/TextFunctions.h"
 #include "jobformats/FormatTable.h"
@@ -60,6 +62,41 @@ std::vector<std::string> UnconvertedFormats(Json::Value& root) {
         if (!ReadJobEntry((*queue)[i], entry, error) || FindFormatEntry(entry.format)) continue;
         refusals.push_back("ResInfo[" + std::to_string(i) + "] (\"" + EscapeControlCharacters(entry.resFile) +
                            "\"): format " + std::to_string(entry.format) + " is not one the converter converts");
+    }
+    return refusals;
+}
+
+// The whole-batch check before anything is queued (a converter sees only the jobs it takes): a job
+// whose output would take the place of another job's source or of a file of the tool project is
+// taken out of the queue, said with its reason; they count as failed. Jobs of one output stay: the
+// converter writes them in turn and says which replaced which.
+std::vector<std::string> RefuseOutputsOverSources(Json::Value& root) {
+    std::vector<std::string> refusals;
+    Json::Value* queue = nullptr;
+    std::string error;
+    if (!root.isObject() || !GetQueue(root, queue, error) || !queue) return refusals;
+    S_RunSettings settings;
+    Json::Value copy = root;  // the settings' reader adds absent members: not to the queued text
+    if (!ReadRunSettings(copy, settings, error)) return refusals;
+    const std::string folder = FolderOfPath(settings.projectPath);
+    buildoutput::C_OutputRules rules;
+    rules.AddProjectFiles(settings.projectPath);
+    std::vector<buildoutput::S_BatchJob> jobs;
+    std::vector<Json::ArrayIndex> places;
+    for (Json::ArrayIndex i = 0; i < queue->size(); ++i) {
+        S_JobEntry entry;
+        if (!ReadJobEntry((*queue)[i], entry, error)) continue;
+        jobs.push_back({"ResInfo[" + std::to_string(i) + "] (\"" + EscapeControlCharacters(entry.resFile) + "\")",
+                        entry.resFile,
+                        OutputPrefix(folder, entry.resFile) + OutputExtensionForFormat(entry.format, entry.bitRate)});
+        places.push_back(i);
+    }
+    const std::vector<std::string> why = buildoutput::CheckBatch(jobs, &rules, buildoutput::E_Outputs::MayRepeat);
+    for (size_t j = why.size(); j-- > 0;) {
+        if (why[j].empty()) continue;
+        refusals.insert(refusals.begin(), jobs[j].owner + ": " + why[j]);
+        Json::Value removed;
+        queue->removeIndex(places[j], &removed);
     }
     return refusals;
 }
@@ -103,7 +140,8 @@ int main(int argc, char** argv) {
     if (!in) return Fail("cannot read " + jobFile);
     std::ostringstream text;
     text << in.rdbuf();
-    const std::string document = text.str();
+    std::string document = text.str();
+    std::vector<std::string> refusedJobs;
     {
         Json::Value root;
         std::string errors;
@@ -112,6 +150,9 @@ int main(int argc, char** argv) {
         const std::vector<std::string> refusals = UnconvertedFormats(root);
         for (const std::string& refusal : refusals) std::fprintf(stderr, "resforge-feed: %s\n", refusal.c_str());
         if (!refusals.empty()) return Fail("nothing was queued");
+        refusedJobs = RefuseOutputsOverSources(root);
+        for (const std::string& refusal : refusedJobs) std::fprintf(stderr, "resforge-feed: %s\n", refusal.c_str());
+        if (!refusedJobs.empty()) document = WriteJsonText(root, false);
     }
 
     C_JobQueueProducer queue(token);
@@ -151,6 +192,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "resforge-feed: %s\n", error.c_str());
     }
     queue.Remove();
-    if (failedJobs.Count() > 0) std::fprintf(stderr, "resforge-feed: %zu jobs failed\n", failedJobs.Count());
-    return allOk && failedJobs.Count() == 0 ? 0 : 1;
+    const size_t failed = failedJobs.Count() + refusedJobs.size();
+    if (failed > 0) std::fprintf(stderr, "resforge-feed: %zu jobs failed\n", failed);
+    return allOk && failed == 0 ? 0 : 1;
 }

@@ -113,6 +113,9 @@ const EditCase kEdits[] = {
      "[A]\nx=1\nz=3\n\n; about B\n[B]\ny=2\n"},
     {"NewKeyInEmptySection", "[A]\n[B]\n", "a", "k", "v", "[A]\nk=v\n[B]\n"},
     {"NewSectionAtEnd", "[A]\r\nx=1\r\n", "New", "k", "v", "[A]\r\nx=1\r\n[New]\r\nk=v\r\n"},
+    // CR line ends alone (an old Mac text): read line by line, and kept.
+    {"CrLineEndsAlone", "[Resources]\rRes0=a.wav, 5\rRes1=b.wav, 5\r", "resources", "Res1", "c.wav, 2",
+     "[Resources]\rRes0=a.wav, 5\rRes1=c.wav, 2\r"},
     {"NewSectionNoFinalNewline", "[A]\nx=1", "B", "k", "v", "[A]\nx=1\n[B]\nk=v\n"},
     {"ChangeKeepsMissingFinalNewline", "[A]\nx=1", "A", "x", "2", "[A]\nx=2"},
     {"NewFile", nullptr, "S", "k", "v", "[S]\nk=v\n"},

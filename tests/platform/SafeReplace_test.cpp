@@ -352,7 +352,8 @@ TEST(SafeReplace, CopyFileReplacingKeepsTheRules) {
 }
 
 // The names a writer killed before its rename leaves: "." and the target's name (its first 200
-// bytes), ".", six letters or digits; nothing else is taken for one.
+// bytes), ".~sr~", six letters or digits; nothing else is taken for one, and a user's hidden file
+// named after an output (".Audio_A.md4.backup", six letters) never is.
 TEST(SafeReplace, TempNamesAreKnownByTheirTarget) {
     const std::string longName = std::string(250, 'n') + ".p16";
     const struct {
@@ -361,18 +362,23 @@ TEST(SafeReplace, TempNamesAreKnownByTheirTarget) {
         std::string target;
         bool temp;
     } cases[] = {
-        {"the pattern", ".Audio_A.md4.a1B2c3", "Audio_A.md4", true},
-        {"five letters", ".Audio_A.md4.a1B2c", "Audio_A.md4", false},
-        {"seven letters", ".Audio_A.md4.a1B2c3d", "Audio_A.md4", false},
-        {"no letter or digit", ".Audio_A.md4.a1B-c3", "Audio_A.md4", false},
-        {"no leading dot", "Audio_A.md4.a1B2c3", "Audio_A.md4", false},
-        {"another target", ".Audio_A.md4.a1B2c3", "Audio_A.md", false},
+        {"the pattern", ".Audio_A.md4.~sr~a1B2c3", "Audio_A.md4", true},
+        {"five letters", ".Audio_A.md4.~sr~a1B2c", "Audio_A.md4", false},
+        {"seven letters", ".Audio_A.md4.~sr~a1B2c3d", "Audio_A.md4", false},
+        {"no letter or digit", ".Audio_A.md4.~sr~a1B-c3", "Audio_A.md4", false},
+        {"no leading dot", "Audio_A.md4.~sr~a1B2c3", "Audio_A.md4", false},
+        {"no mark: a user's backup", ".Audio_A.md4.backup", "Audio_A.md4", false},
+        {"no mark: six letters", ".Audio_A.md4.a1B2c3", "Audio_A.md4", false},
+        {"no mark: the log's backup", ".AudioRes.build.log.backup", "AudioRes.build.log", false},
+        {"no mark: a record's copy", ".AudioRes.build.record.1of2v3", "AudioRes.build.record", false},
+        {"another target", ".Audio_A.md4.~sr~a1B2c3", "Audio_A.md", false},
         {"the target itself", "Audio_A.md4", "Audio_A.md4", false},
-        {"a long name, cut", "." + longName.substr(0, 200) + ".Xy12ab", longName, true},
-        {"a long name, whole", "." + longName + ".Xy12ab", longName, false},
+        {"a long name, cut", "." + longName.substr(0, 200) + ".~sr~Xy12ab", longName, true},
+        {"a long name, whole", "." + longName + ".~sr~Xy12ab", longName, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::IsTempNameOf(c.file, c.target), c.temp) << c.what;
+        EXPECT_EQ(platform::TempNameTarget(c.file) == c.target.substr(0, 200), c.temp) << c.what;
         if (c.temp) {
             EXPECT_EQ(c.file.rfind(platform::TempNamePrefix(c.target), 0), 0u) << c.what;
         }

@@ -38,13 +38,14 @@ cd "$root" || exit 2
 # (--unused lists those that are not). outside/Ravelenc, the outside encoder of the converter,
 # encodes with our own codec libraries: it alone of outside/ may use codecs/. The build tool
 # (outside/Tonewright) and the resource page (outside/Respane) have rows of their own: the page
-# reads projects and formats through toolproject/ and jobformats/, never the converter, and takes
-# of the build tool only its stopped build's log line (StopLog.h).
+# reads projects and formats through toolproject/ and jobformats/, never the converter, and the
+# build's log lines through buildoutput/, never the build tool.
 rules='
 platform:
 common: platform
 interfaces: platform common
-jobformats: common
+buildoutput: platform common
+jobformats: common buildoutput
 toolproject: platform common interfaces
 audio/model: platform common interfaces
 audio/dsp: platform common audio/model
@@ -57,7 +58,7 @@ audio/codecs/events: common audio/model
 audio/formats: platform common interfaces audio/model audio/dsp audio/kernels audio/codecs/adpcm audio/codecs/mdpcm audio/codecs/md4 audio/codecs/clp audio/codecs/events
 audio/registry: platform audio/model audio/dsp audio/formats
 ledpwm: platform common interfaces audio/model audio/registry
-converter: platform common interfaces jobformats audio/model audio/registry ledpwm
+converter: platform common interfaces jobformats buildoutput audio/model audio/registry ledpwm
 services: platform common interfaces audio/model audio/registry
 codecs: platform common interfaces audio/model audio/dsp
 tablegen: platform common interfaces ledpwm
@@ -71,9 +72,9 @@ plugins/base: platform common interfaces workbench/base
 plugins/base/gui: platform common plugins/base
 plugins/wavetable: platform common interfaces workbench/base plugins/base
 plugins/wavetable/gui: platform common interfaces workbench/base workbench/base/gui plugins/base/gui plugins/wavetable
-outside: platform common interfaces audio/model audio/formats audio/codecs/clp audio/registry ledpwm converter services
-outside/Respane: platform interfaces jobformats toolproject plugins/base plugins/base/gui outside/Tonewright
-outside/Tonewright: platform common jobformats toolproject converter outside
+outside: platform common interfaces buildoutput audio/model audio/formats audio/codecs/clp audio/registry ledpwm converter services
+outside/Respane: platform interfaces jobformats toolproject buildoutput plugins/base plugins/base/gui
+outside/Tonewright: platform common jobformats toolproject buildoutput converter outside
 outside/Ravelenc: platform common interfaces jobformats audio/model audio/dsp audio/codecs/mdpcm audio/registry codecs
 '
 

@@ -6,6 +6,7 @@
 #include "outside/Respane/BuildReport.h"
 #include "outside/Respane/ResourceDispatch.h"
 #include "outside/Respane/ResourceProject.h"
+#include "buildoutput/BuildLines.h"
 #include "outside/Tonewright/StopLog.h"
 #include "platform/ProfileFile.h"
 
@@ -287,7 +288,8 @@ TEST_F(ResourceProjectTest, BuildResultsAndTheLocateRoad) {
                       "Audio_SPEECH1_8K.p16 (format 6)\n"
                       "Error: AudioRes.twp: Res2: resource \"speech3_8k.wav\" not found\n"
                       "Error: speech2_16k:\tResample rate 99999 Hz is over range. (Range:1 ~ 65535, 0 keeps the rate)\n"
-                      "Information: Tonewright stand-in: 1 of 5 resources converted, 4 errors\n");
+                      "Information: " +
+                      buildoutput::SummaryText(1, 5, 4) + "\n");
     DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{1}));
     EXPECT_FALSE(table_.IsReadOnly());
     EXPECT_TRUE(hooks_.enabled);
@@ -341,17 +343,15 @@ TEST_F(ResourceProjectTest, AStoppedRebuildsRowsSayWhatIsOnDisk) {
     WriteFileText(audioRes + "Audio_SPEECH1_8K.ima", std::string(77, 'x'));    // made again, not said before the stop
     WriteFileText(audioRes + "AudioRes.build.log",
                   "Information: Tonewright stand-in: rebuilding AudioRes.twp, 5 resources\n"
-                  "Debug: removed " +
-                      audioRes +
-                      "Audio_SPEECH2_16K.md4, made by an earlier build\n"
-                      "Debug: removed " +
-                      audioRes +
-                      "Audio_SPEECH1_8K.ima, made by an earlier build\n"
-                      "Information: Tonewright stand-in: rebuild: 2 files of earlier builds removed\n"
+                  "Debug: " +
+                      buildoutput::RemovedText(audioRes + "Audio_SPEECH2_16K.md4") +
+                      "\nDebug: " + buildoutput::RemovedText(audioRes + "Audio_SPEECH1_8K.ima") +
+                      "\nInformation: " + buildoutput::CleanedUpText(2) +
+                      "\n"
                       "Information: (2/7) Tonewright stand-in: rebuild: clean-up done\n"
-                      "Information: (3/7) " +
-                      sounds + "speech1_8k.wav -> " + audioRes + "Audio_SPEECH1_8K.p16 (format 6)\n" +
-                      StoppedLine(1, 5) + "\n");
+                      "Information: " +
+                      buildoutput::ProgressText(3, 7, sounds + "speech1_8k.wav", audioRes + "Audio_SPEECH1_8K.p16", 6) +
+                      "\n" + StoppedLine(1, 5) + "\n");
     DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{1}));
 
     const std::vector<std::pair<BuildResult::Kind, std::string>> expected = {
@@ -386,8 +386,9 @@ TEST_F(ResourceProjectTest, AStopBeforeTheRowsWereLookedAtKeepsWhatTheyShowed) {
     const std::string start =
         "Information: Tonewright stand-in: building AudioRes.twp, 5 resources\n"
         "Debug: the work of a build that was stopped is recorded\n";
-    const std::string again = "Debug: " + sounds + "speech2_16k.wav is converted: its source changed\n";
-    const std::string job = "Debug: job document: {}\n";
+    const std::string again =
+        "Debug: " + buildoutput::ConvertedAgainText(sounds + "speech2_16k.wav", "its source changed") + "\n";
+    const std::string job = "Debug: " + std::string(buildoutput::kJobDocument) + "{}\n";
     struct Case {
         const char* what;
         std::string log;

@@ -6,6 +6,7 @@
 #include "outside/Respane/BuildReport.h"
 
 #include "ResourceFixture.h"
+#include "buildoutput/BuildLines.h"
 #include "jobformats/FormatTable.h"
 
 #include <gtest/gtest.h>
@@ -122,8 +123,9 @@ TEST_F(ResourceTableTest, AnUnchangedOutputReadsAsSuch) {
     const std::string audioRes = (dir_.path() / "Demo/AudioRes/").string();
     testing_support::WriteFileText(audioRes + "Audio_SPEECH2_16K.md4", std::string(321, 'x'));
     const QStringList lines = {
-        QString::fromStdString("Information: (unchanged) /s/speech2_16k.wav -> " + audioRes + "Audio_SPEECH2_16K.md4"),
-        QStringLiteral("Information: Tonewright stand-in: 0 of 5 resources converted, 0 errors")};
+        QString::fromStdString("Information: " +
+                               buildoutput::UnchangedText("/s/speech2_16k.wav", audioRes + "Audio_SPEECH2_16K.md4")),
+        QString::fromStdString("Information: " + buildoutput::SummaryText(0, 5, 0))};
     const std::vector<BuildResult> results = ResultsFromBuildLines(lines, table_);
     ASSERT_EQ(results.size(), 5u);
     EXPECT_EQ(results[1].kind, BuildResult::kConverted);
