@@ -46,7 +46,7 @@ common: platform
 interfaces: platform common
 buildoutput: platform common
 jobformats: common buildoutput
-toolproject: platform common interfaces
+toolproject: platform common interfaces buildoutput
 audio/model: platform common interfaces
 audio/dsp: platform common audio/model
 audio/kernels: audio/dsp
