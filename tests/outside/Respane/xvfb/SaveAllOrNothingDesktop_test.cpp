@@ -339,7 +339,7 @@ TEST_F(SaveAllOrNothingDesktop, APasteOverAnInstrumentIsTakenBackByUndo) {
     const QStringList undone = GridTexts(Grid());
     ClickTreeItem(QStringLiteral("INS0"), [&] { return GridTexts(Grid()) != undone; });
     ClickTreeItem(QStringLiteral("INS53"), [&] { return Grid()->isVisible(); });
-    EXPECT_EQ(undone, GridTexts(Grid()));
+    EXPECT_EQ(undone.join(u'|').toStdString(), GridTexts(Grid()).join(u'|').toStdString());
     SaveKey();
     EXPECT_TRUE(desktop_check::WaitFor([&] { return !Starred(); }, "the save")) << OutputRows(*frame);
     EXPECT_EQ(ReadFileText(Json().string()), original);
