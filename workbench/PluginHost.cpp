@@ -385,10 +385,12 @@ int PluginHost::PrepareResourceFolder(const QString& resourceFolder, const QStri
     std::error_code ec;
     if (!IsDir(resourceFolder)) fs::create_directory(S(resourceFolder), ec);
     if (!IsDir(resourceFolder)) {
-        // create_directory gives no error when a file has the name: the folder cannot be made all the same.
+        // A file of the name (left by another tool) is said as such: "File exists" would not tell.
+        const bool blocked = Exists(resourceFolder);
         if (why)
             *why = QStringLiteral("cannot make the folder %1: %2")
-                       .arg(resourceFolder, ec ? Q(ec.message()) : QStringLiteral("a file of that name is in the way"));
+                       .arg(resourceFolder, blocked ? QStringLiteral("a file of that name is in the way")
+                                                    : Q(ec ? ec.message() : std::string("not made")));
         return 0;
     }
 

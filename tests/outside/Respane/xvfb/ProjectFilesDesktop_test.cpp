@@ -350,7 +350,13 @@ TEST_F(ProjectFilesDesktop, ANewProjectThatCannotBeWrittenLeavesNothing) {
             GivenFile chooser(newFile);
             GivenDuplicate dialogs(newFile);
             frame->SetProjectSeams({&chooser, &dialogs, nullptr, {}});
-            BoxAnswerer boxes;
+            // The box as it shows, kept for a look at its text (build-test/screenshots/).
+            BoxAnswerer boxes([&](QMessageBox* box) {
+                fs::create_directories(SCREENSHOT_DIR);
+                box->grab().save(
+                    Q(std::string(SCREENSHOT_DIR) + "/new-project-failed-" + std::to_string(made) + ".png"));
+                respane_test::AnswerYesOrOk(box);
+            });
             if (target.fullDisk) {
                 ::setenv("FULL_DISK_FOLDER", fs::weakly_canonical(folder).c_str(), 1);
                 ::setenv("FULL_DISK_BYTES", "1", 1);
