@@ -17,6 +17,7 @@
 
 #include "DesktopCheck.h"
 #include "FrameTexts.h"
+#include "ImmutableFile.h"
 #include "test_support.h"
 
 #include <QAbstractButton>
@@ -32,11 +33,6 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +50,7 @@ using respane_test::kResourcesTab;
 using respane_test::Q;
 using testing_support::OutputRows;
 using testing_support::ReadFileText;
+using testing_support::SetImmutable;
 
 constexpr int kBuildDeadlineMs = 120000;
 
@@ -72,20 +69,6 @@ void Answer(QMessageBox* box) {
     QAbstractButton* cancel = box->text().startsWith(kSaveFailed) ? box->button(QMessageBox::Cancel) : nullptr;
     if (cancel == nullptr) return respane_test::AnswerYesOrOk(box);
     cancel->click();
-}
-
-// Sets or clears the immutable flag of a file: false when the file system or the user cannot.
-bool SetImmutable(const fs::path& file, bool on) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
 }
 
 // How a file of the project is kept from being written, while this lives. The full disk is the
