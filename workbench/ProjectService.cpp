@@ -68,8 +68,8 @@ std::string ReplaceDenied(const std::string& path) {
     const std::string target = platform::ResolveWriteTarget(path);
     const std::string folder = fs::path(target).parent_path().string();
     const auto denied = [&](const std::string& what) { return "cannot replace " + target + ": " + what; };
-    struct stat file {
-    }, dir{};
+    struct stat file {};
+    struct stat dir {};
     const bool exists = ::stat(target.c_str(), &file) == 0;
     if (exists && ::access(target.c_str(), W_OK) != 0 && (errno == EPERM || errno == EROFS))
         return denied(std::strerror(errno));
