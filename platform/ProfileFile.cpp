@@ -380,13 +380,26 @@ std::vector<std::string> GetProfileSectionNames(const std::string& file) {
 }
 
 bool WriteProfileString(const std::string& file, const char* section, const char* key, const char* value) {
+    return WriteProfileStrings(file, {{section, key, value}});
+}
+
+bool WriteProfileStrings(const std::string& file, const std::vector<S_ProfileEntry>& entries, std::string* error) {
     C_ProfileFile profile;
-    if (!profile.Load(file)) return false;
-    std::string before = profile.Text();
-    if (!profile.WriteString(section, key, value)) return false;
+    if (!profile.Load(file)) {
+        if (error) *error = file + " " + profile.LoadError();
+        return false;
+    }
+    const std::string before = profile.Text();
+    bool deletesOnly = true;
+    for (const S_ProfileEntry& entry : entries) {
+        if (!profile.WriteString(entry.section, entry.key, entry.value)) {
+            if (error) *error = file + ": the key " + (entry.key ? entry.key : "") + " cannot be written as a line";
+            return false;
+        }
+        deletesOnly = deletesOnly && !entry.value;
+    }
     std::error_code ec;
     // Deleting from a file that is not there creates nothing.
-    if (profile.Text() == before && std::filesystem::exists(file, ec)) return true;
-    if (profile.Text() == before && !value) return true;
-    return profile.Save(file);
+    if (profile.Text() == before && (deletesOnly || std::filesystem::exists(file, ec))) return true;
+    return profile.Save(file, error);
 }

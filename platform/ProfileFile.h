@@ -121,3 +121,13 @@ std::vector<std::string> GetProfileSectionNames(const std::string& file);
 // Null value deletes the key, null key deletes the section. Creates the file when missing
 // (not its folder). False when the file cannot be read or written or the names are refused.
 bool WriteProfileString(const std::string& file, const char* section, const char* key, const char* value);
+// One key of WriteProfileStrings (a null value deletes it).
+struct S_ProfileEntry {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+// Several keys written in one replace of the file: all of them or, when the file cannot be read or
+// written, none. `error` gets the file and the reason (the system's, when it gave one).
+bool WriteProfileStrings(const std::string& file, const std::vector<S_ProfileEntry>& entries,
+                         std::string* error = nullptr);

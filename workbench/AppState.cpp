@@ -30,6 +30,7 @@ void AppState::ResetProjectState() {
     m_projectAlias.clear();
     m_buildTool = kOldBuildTool;
     m_projectFileOnDisk.Forget();
+    m_unwrittenEnforceRebuild = -1;
 }
 
 void AppState::SetProjectPath(const QString& path, int kind) {
@@ -54,9 +55,10 @@ void AppState::SetModified(int modified) {
     if (m_modifiedChanged) m_modifiedChanged();
 }
 
-bool WriteEnforceRebuildTo(const QString& projectFile, int value) {
-    return WriteProfileString(projectFile.toStdString(), projectfile::kStatusSection, projectfile::kEnforceRebuild,
-                              std::to_string(value).c_str());
+bool WriteEnforceRebuildTo(const QString& projectFile, int value, std::string* error) {
+    const std::string text = std::to_string(value);
+    return WriteProfileStrings(projectFile.toStdString(),
+                               {{projectfile::kStatusSection, projectfile::kEnforceRebuild, text.c_str()}}, error);
 }
 
 int ReadEnforceRebuild(const QString& projectFile) {
@@ -67,6 +69,7 @@ bool AppState::WriteEnforceRebuild(int value) {
     if (m_projectFile.isEmpty()) return false;
     const QString file = GetProjectPath(kProjectFilePath);
     const bool written = WriteEnforceRebuildTo(file, value);
+    m_unwrittenEnforceRebuild = written ? -1 : value;
     m_projectFileOnDisk.Refresh(file);
     return written;
 }

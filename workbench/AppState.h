@@ -14,11 +14,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string>
 
 class Preferences;
 
-// Writes [Project_Status] EnforceRebuild = value into a project file; false when it cannot.
-bool WriteEnforceRebuildTo(const QString& projectFile, int value);
+// Writes [Project_Status] EnforceRebuild = value into a project file; false when it cannot, with the
+// reason (the file named) in `error`.
+bool WriteEnforceRebuildTo(const QString& projectFile, int value, std::string* error = nullptr);
 // Reads it (0 when missing).
 int ReadEnforceRebuild(const QString& projectFile);
 
@@ -74,8 +76,12 @@ public:
     int BuildTool() const { return m_buildTool; }
     void SetBuildTool(int tool) { m_buildTool = tool; }
     // Writes [Project_Status] EnforceRebuild into the project file; false without a project or
-    // when the file cannot be written. The write is the window's own (ProjectFileOnDisk).
+    // when the file cannot be written. The write is the window's own (ProjectFileOnDisk). A value
+    // the file did not take is the project's unsaved change: the next save writes it.
     bool WriteEnforceRebuild(int value);
+    // The EnforceRebuild value the project file did not take, or -1.
+    int UnwrittenEnforceRebuild() const { return m_unwrittenEnforceRebuild; }
+    void ForgetUnwrittenEnforceRebuild() { m_unwrittenEnforceRebuild = -1; }
     // What the open project file held when this window last read or wrote it.
     ProjectFileCopy& ProjectFileOnDisk() { return m_projectFileOnDisk; }
 
@@ -112,4 +118,5 @@ private:
     std::function<bool()> m_pluginModified;
     std::function<void()> m_modifiedChanged;
     ProjectFileCopy m_projectFileOnDisk;
+    int m_unwrittenEnforceRebuild = -1;
 };

@@ -325,7 +325,13 @@ void BuildSession::ReportBuildEnd(const QString& kind, bool stopped, int exitCod
     // A build that ends without errors made every output: the next Build need not rebuild, also
     // after warnings (which would otherwise make every later Build a full Rebuild).
     if (!stopped && errors == 0) {
-        WriteEnforceRebuildTo(m_projectFile, 0);
+        std::string why;
+        if (!WriteEnforceRebuildTo(m_projectFile, 0, &why))
+            SendText(true, true,
+                     QStringLiteral("The project file did not take the build's end (%1): the next Build rebuilds "
+                                    "every resource.")
+                         .arg(QString::fromStdString(why)),
+                     PLUGIN_LEVEL_WARNING);
         m_app.ProjectFileOnDisk().Refresh(m_projectFile);
         Send(UWM_BUILD_PROGRESS, 100, 0);
     }

@@ -68,7 +68,7 @@ int ParseCommandOptions(const QStringList& flags, S_CommandOptions* options, std
             if (name.compare(QLatin1String(kOptions[i].name), Qt::CaseInsensitive) == 0) id = i;
         if (id == std::size(kOptions)) {
             WriteConsoleMessage(options->console, PLUGIN_LEVEL_WARNING,
-                                QStringLiteral("Can't support the param string: \"%1\". Please use /h to show how "
+                                QStringLiteral("Can't support the param string: \"%1\". Please use -h to show how "
                                                "to use it.")
                                     .arg(name),
                                 UWM_OUTPUT_LOG, out);
@@ -129,6 +129,12 @@ int RunCommandLineProject(const QString& projectPath, const S_CommandOptions& op
         WriteConsoleMessage(console, PLUGIN_LEVEL_INFORMATION,
                             QStringLiteral("Build and run Tonewright using old format"), UWM_DEBUG_LOG);
     app.SetBuildTool(AppState::kOldBuildTool);
+    if ((options.build || options.rebuild) && projects.ToolProjectMadeAnew()) {
+        WriteConsoleMessage(console, PLUGIN_LEVEL_ERROR,
+                            QStringLiteral("Nothing is built: the project's resource list was missing."),
+                            UWM_OUTPUT_LOG);
+        return kExitBuildNotRun;
+    }
     if (build && options.build) build->OnBuild(BuildSession::kCmdBuild);
     else if (build && options.rebuild) build->OnBuild(BuildSession::kCmdRebuild);
     return 0;

@@ -50,7 +50,8 @@ int ParseCommandOptions(const QStringList& flags, S_CommandOptions* options, std
 void PrintCommandHelp(const QString& programFileName, std::FILE* out = stdout);
 
 // The project steps of a command-line run with the first parameter as project path: resolve, check,
-// open and, when asked, build (returning after the tool ended). The start-up result: 0, 3, 4, 6.
+// open and, when asked, build (returning after the tool ended). The start-up result: 0, 3, 4, 6, and
+// kExitBuildNotRun when a build was asked of a project whose tool project had to be made anew.
 int RunCommandLineProject(const QString& projectPath, const S_CommandOptions& options, AppState& app,
                           ProjectService& projects, BuildSession* build);
 

@@ -350,16 +350,25 @@ int PluginHost::SendEditCommand(uint32_t bit) {
     return PageAction(CurrentIndex(), PLUGIN_PAGE_EDIT_COMMAND, reinterpret_cast<void*>(static_cast<uintptr_t>(bit)));
 }
 
-int PluginHost::DuplicateInPlugins(DuplicateProjectRequest* request) {
+int PluginHost::DuplicateInPlugins(DuplicateProjectRequest* request, QString* why) {
     if (!request) return 0;
     const std::string file = S(request->newProjectFile);
-    WriteProfileString(file, projectfile::kInfoSection, projectfile::kDevice, S(m_app.GetChipName()).c_str());
-    WriteProfileString(file, projectfile::kInfoSection, projectfile::kVersion, S(m_app.Settings().versionText).c_str());
+    const std::string chip = S(m_app.GetChipName());
+    const std::string version = S(m_app.Settings().versionText);
+    std::string error;
+    if (!WriteProfileStrings(file,
+                             {{projectfile::kInfoSection, projectfile::kDevice, chip.c_str()},
+                              {projectfile::kInfoSection, projectfile::kVersion, version.c_str()}},
+                             &error)) {
+        if (why) *why = Q(error);
+        return 0;
+    }
     const QString resourceFolder = Join(request->targetFolder, QStringLiteral("AudioRes"));
     const QString templates = Join(m_app.GetAppPath(AppState::kTemplateFolder), QStringLiteral("AudioRes"));
     QString name, toolProject;
-    PrepareResourceFolder(resourceFolder, templates, NamedToolProject(request->newProjectFile), &name);
-    WriteToolProjectPaths(request->newProjectFile, name, resourceFolder, &toolProject);
+    if (!PrepareResourceFolder(resourceFolder, templates, NamedToolProject(request->newProjectFile), &name, why) ||
+        !WriteToolProjectPaths(request->newProjectFile, name, resourceFolder, &toolProject, why))
+        return 0;
     BroadcastAction(PLUGIN_ACTION_DUPLICATE_PROJECT, reinterpret_cast<uintptr_t>(request), nullptr);
     return 1;
 }
@@ -370,11 +379,20 @@ int PluginHost::LocateInPlugin(LocateRecord* record) {
 }
 
 int PluginHost::PrepareResourceFolder(const QString& resourceFolder, const QString& templateFolder,
-                                      const QString& preferred, QString* toolProjectName) {
+                                      const QString& preferred, QString* toolProjectName, QString* why) {
     toolProjectName->clear();
+    m_toolProjectMadeAnew = false;
     std::error_code ec;
     if (!IsDir(resourceFolder)) fs::create_directory(S(resourceFolder), ec);
-    if (!IsDir(resourceFolder)) return 0;
+    if (!IsDir(resourceFolder)) {
+        // A file of the name (left by another tool) is said as such: "File exists" would not tell.
+        const bool blocked = Exists(resourceFolder);
+        if (why)
+            *why = QStringLiteral("cannot make the folder %1: %2")
+                       .arg(resourceFolder, blocked ? QStringLiteral("a file of that name is in the way")
+                                                    : Q(ec ? ec.message() : std::string("not made")));
+        return 0;
+    }
 
     QStringList projects;
     FindFiles(QStringLiteral("*.twp"), &projects, resourceFolder);
@@ -396,35 +414,49 @@ int PluginHost::PrepareResourceFolder(const QString& resourceFolder, const QStri
 
     QStringList templates;
     FindFiles(QStringLiteral("*.*"), &templates, templateFolder);
+    QString copyFailed;
     for (const QString& name : templates) {
         const QString target = Join(resourceFolder, name);
         const bool toolProject = name.toLower().endsWith(QLatin1String(".twp"));
         if (Exists(target) || (toolProject && !toolProjectName->isEmpty())) continue;
         fs::copy_file(S(Join(templateFolder, name)), S(target), fs::copy_options::none, ec);
-        if (!ec && toolProject) *toolProjectName = name;
+        if (!ec && toolProject) {
+            *toolProjectName = name;
+            m_toolProjectMadeAnew = true;
+        }
+        if (ec && toolProject)
+            copyFailed =
+                QStringLiteral("cannot copy %1 to %2: %3").arg(Join(templateFolder, name), target, Q(ec.message()));
     }
+    if (toolProjectName->isEmpty() && why)
+        *why = !copyFailed.isEmpty() ? copyFailed : QStringLiteral("no tool project (.twp) in %1").arg(resourceFolder);
     return toolProjectName->isEmpty() ? 0 : 1;
 }
 
 int PluginHost::WriteToolProjectPaths(const QString& projectFile, const QString& toolProjectName,
-                                      const QString& resourceFolder, QString* toolProjectPath) {
+                                      const QString& resourceFolder, QString* toolProjectPath, QString* why) {
     const std::string file = S(projectFile);
     if (toolProjectName.isEmpty()) {
         if (m_messages)
             m_messages->OutputRow(QStringLiteral("No tool project (.twp) in \"%1\".").arg(resourceFolder),
                                   PLUGIN_LEVEL_ERROR);
+        if (why) *why = QStringLiteral("no tool project (.twp) in %1").arg(resourceFolder);
         return 0;
     }
     *toolProjectPath = Join(resourceFolder, toolProjectName);
     QString relative = *toolProjectPath;
     QString folder = FolderOf(projectFile);
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    const QString value = pathparts::MakeRelativePath(relative, folder) ? relative + QLatin1Char(',') + *toolProjectPath
-                                                                        : *toolProjectPath;
-    WriteProfileString(file, projectfile::kToolProjectSection, projectfile::kToolProjectPath, S(value).c_str());
+    const std::string value =
+        S(pathparts::MakeRelativePath(relative, folder) ? relative + QLatin1Char(',') + *toolProjectPath
+                                                        : *toolProjectPath);
+    std::vector<S_ProfileEntry> keys{{projectfile::kToolProjectSection, projectfile::kToolProjectPath, value.c_str()}};
     for (const char* key : {projectfile::kIoPath, projectfile::kVxlPath}) {
         if (GetProfileString(file, projectfile::kOutputPathSection, key, "", kProfileBuffer).empty())
-            WriteProfileString(file, projectfile::kOutputPathSection, key, "../");
+            keys.push_back({projectfile::kOutputPathSection, key, "../"});
     }
-    return 1;
+    std::string error;
+    if (WriteProfileStrings(file, keys, &error)) return 1;
+    if (why) *why = Q(error);
+    return 0;
 }

@@ -102,20 +102,25 @@ public:
     int ImportIntoPlugins(const QString& path, int mode);
     int QueryEditState(int32_t* bits);
     int SendEditCommand(uint32_t bit);
-    int DuplicateInPlugins(DuplicateProjectRequest* request);
+    // Writes the new project file's keys and its resource folder, then lets the pages write theirs:
+    // 0 with the reason (the file named) when the host's part cannot be written.
+    int DuplicateInPlugins(DuplicateProjectRequest* request, QString* why = nullptr);
     int LocateInPlugin(LocateRecord* record);
 
     // Makes the resource folder (one level) and keeps one tool project in it: `preferred` when it is
     // there, else the first in name order; the others are renamed to a free "<name>.bak" with a
     // warning row each. Copies the template files that are missing (a template ".twp" only when the
-    // folder holds no tool project). 1 with the tool project's file name, else 0.
+    // folder holds no tool project). 1 with the tool project's file name, else 0 with the reason.
     int PrepareResourceFolder(const QString& resourceFolder, const QString& templateFolder, const QString& preferred,
-                              QString* toolProjectName);
+                              QString* toolProjectName, QString* why = nullptr);
+    // Whether the last PrepareResourceFolder made the tool project from the template (said then).
+    bool ToolProjectMadeAnew() const { return m_toolProjectMadeAnew; }
     // Writes [TonewrightPrj] PrjPath ("relative,absolute") and the missing [OutputPath] keys into
     // the project file; 1 with the tool project's full path. Without a name, PrjPath keeps its
-    // value, an error row names the folder, and the result is 0.
+    // value, an error row names the folder, and the result is 0; 0 with the reason too when the
+    // project file cannot be written.
     int WriteToolProjectPaths(const QString& projectFile, const QString& toolProjectName, const QString& resourceFolder,
-                              QString* toolProjectPath);
+                              QString* toolProjectPath, QString* why = nullptr);
     // The names of the files (not folders) of a folder that match a pattern ("*.twp"; "*.*" is
     // every file), extensions compared without regard to case, in name order.
     static int FindFiles(const QString& pattern, QStringList* names, const QString& folder);
@@ -140,6 +145,7 @@ private:
     CLinkManager& m_links;
     TabSink* m_tabs;
     HostMessages* m_messages;
+    bool m_toolProjectMadeAnew = false;
     QString m_pluginFolder;
     bool m_commandLineMode;
     QStringList m_names;

@@ -2,6 +2,7 @@
 
 #include "AppState.h"
 #include "BuildCommand.h"
+#include "FolderSnapshot.h"
 #include "FrameController.h"
 #include "LinkManager.h"
 #include "PluginHost.h"
@@ -16,13 +17,16 @@
 #include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -48,14 +52,33 @@ bool SamePath(const QString& a, const QString& b) {
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-// What tells whether a file was written: its identity, size and times (a replace gives a new
-// file, a write in place a new change time); empty when there is no such file.
-std::string FileStamp(const QString& path) {
-    struct stat st {};
-    if (::stat(S(path).c_str(), &st) != 0) return {};
-    return std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) + ':' +
-           std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec) + ':' +
-           std::to_string(st.st_ctim.tv_sec) + '.' + std::to_string(st.st_ctim.tv_nsec);
+// A file's bytes, none when it cannot be read: what a save's report compares, so the files it
+// names as written are those whose bytes on disk changed.
+std::optional<std::string> FileBytes(const QString& path) {
+    std::string bytes;
+    if (!platform::ReadRegularFile(S(path), &bytes)) return std::nullopt;
+    return bytes;
+}
+
+// Why the system would refuse a new file renamed over `path`, found without writing: the file
+// made immutable, a folder this user may not write, a shared (sticky) folder where the file is
+// another user's. "" when nothing says so (a full disk shows only as the write fails).
+std::string ReplaceDenied(const std::string& path) {
+    if (std::string refused = platform::ReplaceRefusal(path); !refused.empty()) return refused;
+    const std::string target = platform::ResolveWriteTarget(path);
+    const std::string folder = fs::path(target).parent_path().string();
+    const auto denied = [&](const std::string& what) { return "cannot replace " + target + ": " + what; };
+    struct stat file {};
+    struct stat dir {};
+    const bool exists = ::stat(target.c_str(), &file) == 0;
+    if (exists && ::access(target.c_str(), W_OK) != 0 && (errno == EPERM || errno == EROFS))
+        return denied(std::strerror(errno));
+    if (::access(folder.empty() ? "/" : folder.c_str(), W_OK | X_OK) != 0) return denied(std::strerror(errno));
+    if (exists && ::stat(folder.empty() ? "/" : folder.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) != 0) {
+        const uid_t me = ::geteuid();
+        if (me != 0 && file.st_uid != me && dir.st_uid != me) return denied(std::strerror(EPERM));
+    }
+    return {};
 }
 
 }  // namespace
@@ -180,6 +203,13 @@ int ProjectService::OpenProject(const QString& device, const QString& path) {
     C_ProfileFile before;
     before.Load(projectFile);
     const int result = m_host->OpenProjectInPlugins(opened, device);
+    // A project whose tool project went missing opens with an empty one: a build of it would
+    // convert nothing and look like one that ran.
+    if (m_reportRepairs && m_host->ToolProjectMadeAnew())
+        OutputRow(QStringLiteral("The project's tool project was not there: a new, empty one was made from the "
+                                 "template in %1.")
+                      .arg(m_app.GetProjectPath(AppState::kToolProjectPath)),
+                  PLUGIN_LEVEL_WARNING);
     // Opening fills in what the file lacks (the tool project's full path, output folders, a
     // rebuild after a version change). The designer learns what changed, and the project counts
     // as modified, so nothing is changed behind their back.
@@ -335,10 +365,14 @@ int ProjectService::SaveProjectSteps(int askEnforce) {
     const bool checked = m_host->CheckPagesBeforeSave(&files) == 1;
     files.removeAll(QString());
     files.removeDuplicates();
-    std::vector<std::string> before;
-    for (const QString& file : files) before.push_back(FileStamp(file));
+    std::vector<std::optional<std::string>> before;
+    for (const QString& file : files) before.push_back(FileBytes(file));
     if (checked) {
-        if (m_host->SavePlugins(0) == 1) return WriteProjectFiles();
+        // The project file is written after the pages: a refusal the system would give it is found
+        // before any page writes.
+        const std::string denied = ReplaceDenied(S(m_app.GetProjectPath(AppState::kProjectFilePath)));
+        if (!denied.empty()) OutputRow(QStringLiteral("Save failed: %1.").arg(Q(denied)), PLUGIN_LEVEL_ERROR);
+        else if (m_host->SavePlugins(0) == 1 && WriteProjectFiles() == 1) return 1;
         // A write failed after every check passed: what did get written is said.
         ReportWrittenFiles(files, before, PLUGIN_LEVEL_ERROR);
     }
@@ -360,10 +394,11 @@ int ProjectService::SaveProjectSteps(int askEnforce) {
     return 0;
 }
 
-void ProjectService::ReportWrittenFiles(const QStringList& files, const std::vector<std::string>& before, int level) {
+void ProjectService::ReportWrittenFiles(const QStringList& files, const std::vector<std::optional<std::string>>& before,
+                                        int level) {
     QStringList written, kept;
     for (qsizetype i = 0; i < files.size(); ++i)
-        (FileStamp(files[i]) != before[static_cast<size_t>(i)] ? written : kept) += MappedBack(files[i]);
+        (FileBytes(files[i]) != before[static_cast<size_t>(i)] ? written : kept) += MappedBack(files[i]);
     const QString none = QStringLiteral("none");
     OutputRow(QStringLiteral("Files written: %1. Files not written: %2.")
                   .arg(written.isEmpty() ? none : written.join(QStringLiteral(", ")),
@@ -375,37 +410,58 @@ int ProjectService::WriteProjectFiles() {
     RedoOpenRepairs();
     const QString projectFile = m_app.GetProjectPath(AppState::kProjectFilePath);
     const QString toolProject = m_app.GetProjectPath(AppState::kToolProjectPath);
-    const std::string file = S(projectFile);
-    m_leds.SaveVexilonJson(projectFile);
-    WriteUseTonewrightType(projectFile, m_app.BuildTool());
-    WriteProfileString(file, projectfile::kInfoSection, projectfile::kDevice, S(m_app.GetChipName()).c_str());
-    WriteProfileString(file, projectfile::kInfoSection, projectfile::kVersion, S(m_app.Settings().versionText).c_str());
+    const auto failed = [this](const std::string& why) {
+        OutputRow(QStringLiteral("Save failed: %1.").arg(Q(why)), PLUGIN_LEVEL_ERROR);
+        return 0;
+    };
+    std::string json, why;
+    if (!m_leds.StoredText(&json)) return failed(S(projectFile) + ": the LED settings cannot be written as JSON");
+    const std::string tool = std::to_string(m_app.BuildTool());
+    const std::string chip = S(m_app.GetChipName());
+    const std::string version = S(m_app.Settings().versionText);
+    std::vector<S_ProfileEntry> keys{
+        {VexilonSettingsBridge::kJsonSection, VexilonSettingsBridge::kJsonKey, json.c_str()},
+        {projectfile::kInfoSection, projectfile::kUseToolType, tool.c_str()},
+        {projectfile::kInfoSection, projectfile::kDevice, chip.c_str()},
+        {projectfile::kInfoSection, projectfile::kVersion, version.c_str()}};
+    // A rebuild asked for (a new chip, an import) that the file did not take when asked.
+    const std::string rebuild = std::to_string(m_app.UnwrittenEnforceRebuild());
+    if (m_app.UnwrittenEnforceRebuild() >= 0)
+        keys.push_back({projectfile::kStatusSection, projectfile::kEnforceRebuild, rebuild.c_str()});
+    // The workbench's keys in one replace: a project file that cannot take them keeps all it had.
+    if (!WriteProfileStrings(S(projectFile), keys, &why)) return failed(why);
+    m_app.ForgetUnwrittenEnforceRebuild();
     if (toolProject.isEmpty() || !QFileInfo(toolProject).isFile()) {
         OutputRow(QStringLiteral("Can't find Tonewright project path. [%1]").arg(toolProject), PLUGIN_LEVEL_ERROR);
         return 0;
     }
-    const int result = m_leds.ExportVexilonSettings(toolProject);
+    std::string exportWhy;
+    const int result = m_leds.ExportVexilonSettings(toolProject, &exportWhy);
     if (result == 1)
         DebugRow(QStringLiteral("Save Vexilon Setting successfully. [%1]").arg(toolProject), PLUGIN_LEVEL_INFORMATION);
+    else if (!exportWhy.empty())
+        OutputRow(QStringLiteral("Save Vexilon Setting failed. [%1]: %2").arg(toolProject, Q(exportWhy)),
+                  PLUGIN_LEVEL_ERROR);
     else OutputRow(QStringLiteral("Save Vexilon Setting failed. [%1]").arg(toolProject), PLUGIN_LEVEL_ERROR);
-    const std::string twp = S(toolProject);
-    if (m_app.Settings().copyBodyNameToTwp == 1)
-        WriteProfileString(twp, toolproject::kProjectSection, toolproject::kBodyName, S(m_app.GetChipName()).c_str());
+    if (result != 1) return 0;
+    std::string bodyName, kdqVersion;
+    if (m_app.Settings().copyBodyNameToTwp == 1) bodyName = S(m_app.GetChipName());
     if (m_app.Settings().copyToolVerToTwp == 1) {
         QString newTool, oldTool;
         GetToolPaths(FillBuildMacros(m_app), &newTool, &oldTool);
         if (QFileInfo(oldTool).isFile()) {
             const std::string tarn = S(FolderOf(oldTool) + QStringLiteral("/Tarn.cfg"));
-            const std::string version = GetProfileString(tarn, "IDESystem", "KDQVersion", "", 260);
-            if (!version.empty())
-                WriteProfileString(twp, toolproject::kProjectSection, toolproject::kKdqVersion, version.c_str());
+            kdqVersion = GetProfileString(tarn, "IDESystem", "KDQVersion", "", 260);
         }
     }
-    if (result == 1) {
-        m_app.SetModified(0);
-        RefreshTitle();
-    }
-    return result;
+    std::vector<S_ProfileEntry> copied;
+    if (!bodyName.empty()) copied.push_back({toolproject::kProjectSection, toolproject::kBodyName, bodyName.c_str()});
+    if (!kdqVersion.empty())
+        copied.push_back({toolproject::kProjectSection, toolproject::kKdqVersion, kdqVersion.c_str()});
+    if (!copied.empty() && !WriteProfileStrings(S(toolProject), copied, &why)) return failed(why);
+    m_app.SetModified(0);
+    RefreshTitle();
+    return 1;
 }
 
 bool ProjectService::WriteUseTonewrightType(const QString& projectFile, int value) {
@@ -430,6 +486,8 @@ bool ProjectService::ReadProjectDevice(const QString& path, QString* device) {
     else Box(text, QStringLiteral("Project Invalid"), platform::MB_OK | platform::MB_ICONWARNING);
     return false;
 }
+
+bool ProjectService::ToolProjectMadeAnew() const { return m_host && m_host->ToolProjectMadeAnew(); }
 
 int ProjectService::CheckDeviceSupported(const QString& device) {
     const QString cfg = m_app.GetAppPath(AppState::kProgramFolder) + QStringLiteral("/ChipProperty.cfg");
@@ -609,11 +667,55 @@ void ProjectService::OnSaveProjectAs() {
     request.sourceFolder = m_app.GetProjectPath(AppState::kProjectFolder);
     request.targetFolder = FolderOf(path);
     request.newProjectFile = path;
-    if (!WriteProjectFile(path, {})) return;
-    if (!m_host || m_host->DuplicateInPlugins(&request) != 1) return;
-    m_leds.SaveVexilonJson(path);
-    WriteUseTonewrightType(path, m_app.BuildTool());
-    ReopenAs(path, m_app.GetChipName());
+    if (WriteNewProject(&request, true, QStringLiteral("Save As Project"))) ReopenAs(path, m_app.GetChipName());
+}
+
+bool ProjectService::WriteNewProject(DuplicateProjectRequest* request, bool saveAs, const QString& command) {
+    if (!m_host) return false;
+    const QString folder = QDir::cleanPath(request->targetFolder);
+    const FolderSnapshot target(folder);
+    QString why = NewProjectProblem(request, saveAs);
+    if (why.isEmpty()) return true;
+    const QStringList left = target.PutBack();
+    QString text = QStringLiteral("%1 failed: %2.").arg(command, why);
+    text +=
+        left.isEmpty()
+            ? QStringLiteral("\r\nNothing of the new project was kept in %1.").arg(folder)
+            : QStringLiteral("\r\nWhat it wrote could not all be taken back: %1.").arg(left.join(QStringLiteral("; ")));
+    text += QStringLiteral("\r\nThis window stays on %1.")
+                .arg(MappedBack(m_app.GetProjectPath(AppState::kProjectFilePath)));
+    OutputRow(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")), PLUGIN_LEVEL_ERROR);
+    Box(text, command + QStringLiteral(" Fail"), platform::MB_OK | platform::MB_ICONERROR);
+    return false;
+}
+
+QString ProjectService::NewProjectProblem(DuplicateProjectRequest* request, bool saveAs) {
+    const std::string file = S(request->newProjectFile);
+    std::string error;
+    if (!platform::ReplaceFile(file, "", 0, &error)) return Q(error);
+    // The pages say their failures as error rows: the first one is the reason.
+    const size_t rowsBefore = m_frame.OutputPane().Rows().size();
+    QString why;
+    if (m_host->DuplicateInPlugins(request, &why) != 1) return why;
+    const PaneModel& pane = m_frame.OutputPane();
+    for (size_t row = rowsBefore; row < pane.Rows().size(); ++row)
+        if (pane.Rows()[row].kind == PaneModel::KindOfLevel(PLUGIN_LEVEL_ERROR)) return pane.RowText(row);
+    const std::string tool = std::to_string(m_app.BuildTool());
+    std::vector<S_ProfileEntry> more;
+    if (saveAs) more.push_back({projectfile::kInfoSection, projectfile::kUseToolType, tool.c_str()});
+    if (!m_leds.SaveVexilonJson(request->newProjectFile, more, &error)) return Q(error);
+    // Whole when the new file names a tool project that reads.
+    C_ProfileFile project, toolProject;
+    const QString named =
+        Q(project.Load(file) ? project.GetString(projectfile::kToolProjectSection, projectfile::kToolProjectPath, "")
+                             : std::string())
+            .section(QLatin1Char(','), -1)
+            .trimmed();
+    const QString twp = QFileInfo(named).isAbsolute() ? named : QDir(FolderOf(request->newProjectFile)).filePath(named);
+    if (named.isEmpty() || !QFileInfo(twp).isFile())
+        return QStringLiteral("%1 names no tool project that is there").arg(request->newProjectFile);
+    if (!toolProject.Load(S(twp))) return Q(S(twp) + " " + toolProject.LoadError());
+    return {};
 }
 
 void ProjectService::OnImportProject() {
@@ -658,10 +760,7 @@ void ProjectService::OnDuplicateProject() {
         Box(sharing, QStringLiteral("Duplicate Project Fail"), platform::MB_OK | platform::MB_ICONERROR);
         return;
     }
-    if (!m_host) return;
-    if (!WriteProjectFile(request.newProjectFile, {})) return;
-    if (m_host->DuplicateInPlugins(&request) != 1) return;
-    m_leds.SaveVexilonJson(request.newProjectFile);
+    if (!WriteNewProject(&request, false, QStringLiteral("Duplicate Project"))) return;
     ReopenAs(request.locateOutputProject == 1 ? request.newProjectFile : current, m_app.GetChipName());
 }
 

@@ -132,6 +132,8 @@ public:
     int SaveProject() override { return SaveProject(0); }
     int WriteProjectFiles();
     int CheckDeviceSupported(const QString& device);
+    // Whether the last opening made the tool project anew from the template (said then).
+    bool ToolProjectMadeAnew() const;
     // Why a project file cannot be opened ("does not exist", "is empty", "is UTF-16 text, not
     // UTF-8", ...), or "" with its [Project_Info] Device in *device.
     static QString ProjectFileProblem(const QString& path, QString* device);
@@ -165,6 +167,11 @@ private:
     bool OpenElsewhere(const QString& path);
     // Replaces a project file by text in one step; false after the box when it cannot be written.
     bool WriteProjectFile(const QString& path, const QByteArray& text);
+    // Save As and Duplicate: the new project written whole, or the target folder put back as it was
+    // and the failure said (`command` names it), the window left on the open project.
+    bool WriteNewProject(DuplicateProjectRequest* request, bool saveAs, const QString& command);
+    // Writes the new project: "" when it is whole, else why not (the file named).
+    QString NewProjectProblem(DuplicateProjectRequest* request, bool saveAs);
     // Close, then open the file with its device.
     void ReopenAs(const QString& file, const QString& device);
     QString MappedBack(const QString& path);
@@ -192,9 +199,9 @@ private:
     };
     std::optional<S_OpenRepairs> m_openRepairs;
     int SaveProjectSteps(int askEnforce);
-    // After an enforced save, or one that failed while it wrote: an Output row naming which of
-    // `files` the save wrote (their stamps differ from `before`) and which it did not.
-    void ReportWrittenFiles(const QStringList& files, const std::vector<std::string>& before, int level);
+    // After an enforced save, or one that failed: an Output row naming which of `files` the save
+    // wrote (their bytes differ from `before`; none: the file could not be read) and which it did not.
+    void ReportWrittenFiles(const QStringList& files, const std::vector<std::optional<std::string>>& before, int level);
     // Before a save: when the project file changed on disk since this window read or wrote it, the
     // question's answer: kOverwriteDisk (also when nothing changed) goes on with the save,
     // kReloadFromDisk has reopened the project from disk, kKeepOnDisk has left everything as it was.

@@ -8,10 +8,13 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
-constexpr const char* kSection = "Json";
-constexpr const char* kKey = "Vexilon";
+constexpr const char* kSection = VexilonSettingsBridge::kJsonSection;
+constexpr const char* kKey = VexilonSettingsBridge::kJsonKey;
 constexpr const char* kExchange = "VexilonInfoMgr";
 // The members of the settings that export and import carry.
 constexpr const char* kExchangedMembers[] = {"SLEDInfoMgr", "VexilonWrapInfoMgr"};
@@ -93,23 +96,35 @@ void VexilonSettingsBridge::LoadVexilonJson(const QString& projectFile) {
     wrap->FurtherSettings(m_settings, kVexwrapModeLoaded);
 }
 
-bool VexilonSettingsBridge::SaveVexilonJson(const QString& projectFile) {
-    if (!QFileInfo::exists(projectFile)) return false;
-    std::string text;
+bool VexilonSettingsBridge::StoredText(std::string* text) {
     if (m_keepUnloadedText) {
-        text = m_unloadedText;
-    } else {
-        std::string error;
-        if (!WriteVexilonText(m_settings, &text, &error)) {
-            // The stored settings stay as they are rather than being replaced by a broken text.
-            ShowError("Save Json data fail.\n" + error, "Save fail");
-            return false;
-        }
+        *text = m_unloadedText;
+        return true;
     }
-    return WriteProfileString(projectFile.toStdString(), kSection, kKey, text.c_str());
+    std::string error;
+    if (WriteVexilonText(m_settings, text, &error)) return true;
+    // The stored settings stay as they are rather than being replaced by a broken text.
+    ShowError("Save Json data fail.\n" + error, "Save fail");
+    return false;
 }
 
-int VexilonSettingsBridge::ExportVexilonSettings(const QString& toolProject) {
+bool VexilonSettingsBridge::SaveVexilonJson(const QString& projectFile, const std::vector<S_ProfileEntry>& more,
+                                            std::string* error) {
+    if (!QFileInfo::exists(projectFile)) {
+        if (error) *error = projectFile.toStdString() + " does not exist";
+        return false;
+    }
+    std::string text;
+    if (!StoredText(&text)) {
+        if (error) *error = "the LED settings cannot be written as JSON";
+        return false;
+    }
+    std::vector<S_ProfileEntry> entries{{kSection, kKey, text.c_str()}};
+    entries.insert(entries.end(), more.begin(), more.end());
+    return WriteProfileStrings(projectFile.toStdString(), entries, error);
+}
+
+int VexilonSettingsBridge::ExportVexilonSettings(const QString& toolProject, std::string* why) {
     IVXLUtilWrap* wrap = nullptr;
     if (!GetVexwrapInterface(&wrap)) return 0;
     if (!wrap) return 1;
@@ -117,7 +132,12 @@ int VexilonSettingsBridge::ExportVexilonSettings(const QString& toolProject) {
     Json::Value exchange;
     for (const char* member : kExchangedMembers) exchange[kExchange][member] = m_settings[member];
     const std::string path = toolProject.toStdString();
-    return wrap->ExportToToolProject(exchange, path.c_str());
+    // The component gives no reason: the system's is the one its failed write left.
+    errno = 0;
+    const int result = wrap->ExportToToolProject(exchange, path.c_str());
+    const int error = errno;
+    if (result != 1 && why && error != 0) *why = std::strerror(error);
+    return result;
 }
 
 int VexilonSettingsBridge::ImportVexilonSettings(const QString& toolProject) {

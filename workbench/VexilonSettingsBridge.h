@@ -12,10 +12,12 @@
 
 #include "interfaces/VexwrapServices.h"
 #include "platform/Module.h"
+#include "platform/ProfileFile.h"
 
 #include <QString>
 #include <json/value.h>
 #include <string>
+#include <vector>
 
 // Kinds of RunVexilonSettingDialog.
 constexpr int kVexilonDialogIO = 1;
@@ -25,6 +27,10 @@ constexpr int kVexilonDialogFurther = 8;
 
 class VexilonSettingsBridge {
 public:
+    // Where the project file keeps the settings.
+    static constexpr const char* kJsonSection = "Json";
+    static constexpr const char* kJsonKey = "Vexilon";
+
     explicit VexilonSettingsBridge(QString programFolder);
     // Releases the interface, then unloads the component.
     ~VexilonSettingsBridge();
@@ -39,12 +45,15 @@ public:
     // empty; null after the "Load Json data fail." box when the text is not a JSON object), then
     // gives them to the component with the four mode-1 calls.
     void LoadVexilonJson(const QString& projectFile);
-    // Writes the settings as one line of JSON into [Json] Vexilon of an existing project file. A text
-    // that failed to load is written back as it was read; false when nothing could be written.
-    bool SaveVexilonJson(const QString& projectFile);
+    // Writes the settings as one line of JSON into [Json] Vexilon of an existing project file, with
+    // `more` keys in the same replace of the file. A text that failed to load is written back as it
+    // was read. False when nothing could be written, with the reason (the file named) in `error`.
+    bool SaveVexilonJson(const QString& projectFile, const std::vector<S_ProfileEntry>& more = {},
+                         std::string* error = nullptr);
     // The component's export of {"VexilonInfoMgr": {...}} into the tool project; 0 when the
-    // component is missing.
-    int ExportVexilonSettings(const QString& toolProject);
+    // component is missing (said in its box), or with the system's reason in `why` when it
+    // could not write.
+    int ExportVexilonSettings(const QString& toolProject, std::string* why = nullptr);
     // The component's import from the tool project; on 1 the settings take the imported members.
     int ImportVexilonSettings(const QString& toolProject);
     // One of the settings dialogs (kinds above; kIO reads the chip's pins first). *changed = 1 when
@@ -52,6 +61,9 @@ public:
     int RunVexilonSettingDialog(int kind, const QString& chip, int* changed);
 
     const Json::Value& Settings() const { return m_settings; }
+
+    // The text [Json] Vexilon stores; false after the box when the settings cannot be written.
+    bool StoredText(std::string* text);
 
 private:
     QString m_programFolder;

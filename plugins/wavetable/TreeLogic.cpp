@@ -139,9 +139,9 @@ std::optional<SelectionReport> SelectionReportFor(const WaveTableDb& db, int32_t
     return SelectionReport{true, position, instrument ? kPaneInstrumentPage : kPaneDrumPage, index};
 }
 
-void SendSelectionReport(const SelectionReport& report, TreePageReports& page) {
+void SendSelectionReport(const SelectionReport& report, TreePageReports& page, bool forced) {
     if (report.selectsSample) page.OnSampleSelected(report.samplePosition);
-    page.OnPaneChanged(report.pane, report.index, false);
+    page.OnPaneChanged(report.pane, report.index, forced);
 }
 
 std::vector<bool> ShiftRangeSelection(const std::vector<bool>& selected, int anchor, int clicked, bool ctrl) {

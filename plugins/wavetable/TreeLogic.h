@@ -88,7 +88,7 @@ struct SelectionReport {
 // kTreeSample and parentKind/index name its record; title is the sample's title.
 std::optional<SelectionReport> SelectionReportFor(const WaveTableDb& db, int32_t kind, const QString& text,
                                                   int32_t parentKind, const QString& parentText);
-void SendSelectionReport(const SelectionReport& report, TreePageReports& page);
+void SendSelectionReport(const SelectionReport& report, TreePageReports& page, bool forced = false);
 
 // Selection states after a Shift click over the visible items from anchor to clicked (both
 // included, either direction); with Ctrl the items outside the range keep their state.

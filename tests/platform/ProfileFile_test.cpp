@@ -321,3 +321,23 @@ TEST(ProfileFileMemory, LookupsAfterEditsMatchAFreshRead) {
 }
 
 }  // namespace
+
+// Several keys go in one replace: all of them, or none with the file and the reason.
+TEST(ProfileFileWrite, SeveralKeysAreWrittenAllOrNone) {
+    TempDir dir;
+    const std::string path = dir.file("p.ini");
+    testing_support::WriteFileText(path, "[A]\nk=1\n");
+    std::string error;
+    ASSERT_TRUE(WriteProfileStrings(path, {{"A", "k", "2"}, {"B", "n", "x"}, {"A", "gone", nullptr}}, &error));
+    EXPECT_EQ(ReadFileText(path), "[A]\nk=2\n[B]\nn=x\n");
+    // A key that cannot be a line stops them all.
+    EXPECT_FALSE(WriteProfileStrings(path, {{"A", "k", "3"}, {"A", "bad=key", "v"}}, &error));
+    EXPECT_NE(error.find("bad=key"), std::string::npos) << error;
+    EXPECT_EQ(ReadFileText(path), "[A]\nk=2\n[B]\nn=x\n");
+    // A file that cannot be replaced: the reason names it.
+    EXPECT_FALSE(WriteProfileStrings(dir.path().string(), {{"A", "k", "v"}}, &error));
+    EXPECT_NE(error.find(dir.path().string()), std::string::npos) << error;
+    // Deleting from a file that is not there creates nothing.
+    EXPECT_TRUE(WriteProfileStrings(dir.file("none.ini"), {{"A", "k", nullptr}}));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none.ini")));
+}

@@ -18,6 +18,7 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
@@ -38,6 +39,10 @@
 #include <string>
 
 namespace desktop_check {
+
+// How long a check waits for a state before it fails saying what it waited for: far beyond what a
+// loaded machine takes, so a check fails only when the state never comes.
+inline constexpr int kDeadlineMs = 15000;
 
 // A QApplication of one argument, the check's name (its argc and argv live as long as it does).
 class NamedApplication {
@@ -108,7 +113,7 @@ inline QWidget* PageTitled(QWidget* area, const QString& title) {
 // no window manager: a box that took the X focus hands it to nobody when it closes, and a shortcut
 // sent then reaches no window. Every key a check sends goes through SendKey or SendText, which
 // come here first. Fails the check, saying so, when `deadlineMs` passes: false then.
-inline bool MakeActive(QWidget* widget, int deadlineMs = 15000) {
+inline bool MakeActive(QWidget* widget, int deadlineMs = kDeadlineMs) {
     QWidget* window = widget->window();
     if (QApplication::activeWindow() == window && window->isActiveWindow()) return true;
     window->raise();
@@ -152,25 +157,27 @@ inline bool SendText(QWidget* target, const QString& text) {
 
 // Turns the event loop until `done` holds: false, and the check fails saying it waited for
 // `what`, when `deadlineMs` passes first.
-inline bool WaitFor(const std::function<bool()>& done, const std::string& what, int deadlineMs = 15000) {
+inline bool WaitFor(const std::function<bool()>& done, const std::string& what, int deadlineMs = kDeadlineMs) {
     if (QTest::qWaitFor(done, deadlineMs)) return true;
     ADD_FAILURE() << "waited " << deadlineMs << " ms for " << what;
     return false;
 }
 
 // Handles what the X server and the application have for the check now: a round trip to the
-// server, the events it brought, then the events posted meanwhile. A check that asserts something
-// did not happen asserts it after this, once the step it follows has come to its end state.
+// server, the events it brought, then the events posted meanwhile, deferred deletions too (an
+// editor that was to close has closed). A check that asserts something did not happen asserts it
+// after this, once the step it follows has come to its end state.
 inline void Drain() {
     QGuiApplication::sync();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
 
 // Gives `widget` the keyboard focus in its window, made active first, and waits until Qt reports
 // the focus there: false, and the check fails saying so, when `deadlineMs` passes first.
-inline bool FocusOn(QWidget* widget, int deadlineMs = 15000) {
+inline bool FocusOn(QWidget* widget, int deadlineMs = kDeadlineMs) {
     if (!MakeActive(widget, deadlineMs)) return false;
     widget->setFocus(Qt::OtherFocusReason);
     return WaitFor([widget] { return QApplication::focusWidget() == widget; },
@@ -206,7 +213,8 @@ constexpr double kShownShare = 0.02;
 // Grabs `window` until the grab shows `shown` (by default the whole window) as it is drawn now:
 // what the X server has not painted yet is waited for, however long a loaded machine takes. The
 // last grab; the check fails, saying it waited for `what`, when `deadlineMs` passes first.
-inline QImage GrabShowing(QWidget& window, const std::string& what, QWidget* shown = nullptr, int deadlineMs = 15000) {
+inline QImage GrabShowing(QWidget& window, const std::string& what, QWidget* shown = nullptr,
+                          int deadlineMs = kDeadlineMs) {
     QWidget& part = shown ? *shown : window;
     QImage shot;
     double share = 1.0;
@@ -227,7 +235,7 @@ inline QImage GrabShowing(QWidget& window, const std::string& what, QWidget* sho
 // own would not tell: a look or a colour of the X server's own). The last grab; the check fails,
 // saying it waited for `what`, when `deadlineMs` passes first.
 inline QImage GrabUntil(QWidget& window, const std::function<bool(const QImage&)>& shows, const std::string& what,
-                        int deadlineMs = 15000) {
+                        int deadlineMs = kDeadlineMs) {
     QImage shot;
     if (!QTest::qWaitFor(
             [&] {

@@ -4,6 +4,9 @@
 //
 //   const auto run = RunProgram(tool, args, folder, testing_support::FullDiskEnvironment(folder, 64 << 10));
 //   const auto fat = RunProgram(tool, args, folder, testing_support::NoModesEnvironment(folder));
+//
+// A desktop check, which runs the workbench in its own process, has the same shim linked in
+// (test_full_disk_linked) and sets FULL_DISK_FOLDER and FULL_DISK_BYTES around the step it fills.
 #pragma once
 
 #include "test_support.h"

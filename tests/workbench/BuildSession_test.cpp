@@ -9,6 +9,7 @@
 #include "workbench/PluginHost.h"
 
 #include "BuildGrammarCases.h"
+#include "ImmutableFile.h"
 #include "ProcessStates.h"
 #include "test_support.h"
 
@@ -173,6 +174,23 @@ TEST_F(BuildSessionTest, TheOutcomeOfTheLastBuild) {
     saver_.result = 0;
     Build();
     EXPECT_EQ(session_.LastOutcome(), BuildSession::kOutcomeFailed);
+}
+
+// A clean end the project file cannot take (the rebuild flag stays set) is said: every later Build
+// rebuilds everything.
+TEST_F(BuildSessionTest, AFlagTheProjectFileDoesNotTakeIsSaid) {
+    WriteEnforceRebuildTo(BuildSessionQ(sbp_), 1);
+    if (!testing_support::SetImmutable(sbp_, true)) GTEST_SKIP() << "files cannot be made immutable here";
+    Script({"out Information: fine"});
+    Build();
+    testing_support::SetImmutable(sbp_, false);
+    EXPECT_EQ(session_.LastOutcome(), BuildSession::kOutcomeClean);
+    EXPECT_EQ(GetProfileString(sbp_, "Project_Status", "EnforceRebuild", ""), "1");
+    bool said = false;
+    for (const OutputRow& row : frame_.OutputPane().Rows())
+        said |= row.message.contains(QStringLiteral("The project file did not take the build's end")) &&
+                row.message.contains(QStringLiteral("Operation not permitted")) && row.kind == PaneModel::kKindWarning;
+    EXPECT_TRUE(said);
 }
 
 TEST_F(BuildSessionTest, BannersAndTheForcedRebuildFlag) {

@@ -58,7 +58,7 @@ TEST(CommandLine, OptionsTraceAndRefuse) {
          "Information: Get command string: [append_status]\n"},  // the prefix applies at once
         {{"append_status", "write_stdout", "Project:/a.sbp", "build"},
          2,
-         "Warning: Can't support the param string: \"Project\". Please use /h to show how to use it.\n"},
+         "Warning: Can't support the param string: \"Project\". Please use -h to show how to use it.\n"},
         {{"h"}, 0, "Get command string: [h]\n"},
     };
     for (const auto& c : cases) {

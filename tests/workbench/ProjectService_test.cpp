@@ -494,8 +494,11 @@ TEST_F(ProjectServiceTest, SaveNeedsTheToolProjectAndTheLedExport) {
     app_.SetModified(1);
     fs::remove(Work("P/AudioRes/AudioRes.twp"));
     EXPECT_EQ(service_->SaveProject(1), 0);
+    // What the failed save wrote is said, as for the pages' files.
+    const QString rows =
+        "Files written: " + Q(Work("P/P.sbp")) + ". Files not written: " + Q(Work("P/AudioRes/AudioRes.twp")) + ".";
     EXPECT_EQ(OutputRows(),
-              QStringList{"Can't find Tonewright project path. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]"});
+              (QStringList{"Can't find Tonewright project path. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]", rows}));
     EXPECT_EQ(app_.IsProjectModified(), 1);
 
     WriteFileText(Work("P/AudioRes/AudioRes.twp"), "[Project]\n");
@@ -512,7 +515,8 @@ TEST_F(ProjectServiceTest, SaveNeedsTheToolProjectAndTheLedExport) {
     service_ = std::make_unique<ProjectService>(app_, links_, host_.get(), *frame_, &view_, *leds_, seams_.All());
     app_.SetModified(1);
     EXPECT_EQ(service_->SaveProject(1), 0);
-    EXPECT_EQ(OutputRows(), QStringList{"Save Vexilon Setting failed. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]"});
+    EXPECT_EQ(OutputRows(),
+              (QStringList{"Save Vexilon Setting failed. [" + Q(Work("P/AudioRes/AudioRes.twp")) + "]", rows}));
     EXPECT_EQ(app_.IsProjectModified(), 1);
 }
 
@@ -695,7 +699,7 @@ TEST_F(ProjectServiceTest, SaveAsContinuesWithTheNewFileAndOntoItselfSaves) {
 }
 
 // A new project file that cannot be made stops Save As and Duplicate before the plug-ins copy
-// anything, and says so.
+// anything, and says why; the window stays on the project.
 TEST_F(ProjectServiceTest, SaveAsAndDuplicateStopWhenTheNewFileCannotBeMade) {
     const QString original = NewProject("P");
     fs::create_directories(Work("P/Copy.sbp"));  // a folder where the file should go
@@ -708,14 +712,16 @@ TEST_F(ProjectServiceTest, SaveAsAndDuplicateStopWhenTheNewFileCannotBeMade) {
     // Into a folder that is not there: the system's reason is said too.
     seams_.choice = Q(Work("nosuch/Copy.sbp"));
     service_->OnCommand(kCmdSaveProjectAs);
-    const auto failed = [](const std::string& path, const std::string& why) {
-        return "Create project file fail.\r\nFile Path:" + path + "\r\n" + why;
+    const auto failed = [&](const std::string& command, const std::string& folder, const std::string& why) {
+        return command + " failed: " + why + ".\r\nNothing of the new project was kept in " + Work(folder) +
+               ".\r\nThis window stays on " + original.toStdString() + ".";
     };
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
-                              failed(Work("P/Copy.sbp"), "cannot replace " + Work("P/Copy.sbp") + ": Is a directory"),
-                              failed(Work("Q/Copy.sbp"), "cannot replace " + Work("Q/Copy.sbp") + ": Is a directory"),
-                              failed(Work("nosuch/Copy.sbp"), "cannot create a file beside " + Work("nosuch/Copy.sbp") +
-                                                                  ": No such file or directory")}));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{
+                  failed("Save As Project", "P", "cannot replace " + Work("P/Copy.sbp") + ": Is a directory"),
+                  failed("Duplicate Project", "Q", "cannot replace " + Work("Q/Copy.sbp") + ": Is a directory"),
+                  failed("Save As Project", "nosuch",
+                         "cannot create a file beside " + Work("nosuch/Copy.sbp") + ": No such file or directory")}));
     EXPECT_TRUE(Page().Of(PLUGIN_ACTION_DUPLICATE_PROJECT).empty());
     EXPECT_EQ(OpenProjectFile(), original);
 }

@@ -3,6 +3,7 @@
 #include "MainFrame.h"
 #include "OpenMessageServer.h"
 #include "QtMessageBox.h"
+#include "QuitOnSignals.h"
 #include "workbench/AppState.h"
 #include "workbench/CommandLine.h"
 #include "workbench/Preferences.h"
@@ -106,6 +107,8 @@ int RunSoundbench(int argc, char** argv) {
         return CommandLineExitCode(frame.Build().LastToolExitCode(), startup, options.build || options.rebuild);
     }
 
+    // From here on the window's clean-up runs on the termination signals too.
+    const QuitOnSignals quitOnSignals;
     {
         Preferences preferences;
         app.LoadRecentProjects(preferences);

@@ -4,6 +4,7 @@
 #include "plugins/wavetable/ChangeDetection.h"
 
 #include "PageIcons.h"
+#include "WidgetNames.h"
 
 #include "plugins/wavetable/NoteTables.h"
 #include "common/CipherKeys.h"
@@ -107,10 +108,18 @@ bool CMainDlg::OnInitDialog() {
     // its refusal) itself, once.
     textModeButton_->setFocusPolicy(Qt::TabFocus);
     splitter_ = new CControlSplitter(this);
+    namespace names = widget_names;
     const std::pair<QWidget*, const char*> ids[] = {
-        {tree_, "1006"},         {grid_, "1008"},         {list_, "1018"},           {numberEdit_, "1019"},
-        {importButton_, "1020"}, {exportButton_, "1021"}, {textModeButton_, "1022"}, {noteCombo_, "1023"},
-        {uiModeButton_, "1024"}, {splitter_, "6034"},
+        {tree_, names::kTree},
+        {grid_, names::kGrid},
+        {list_, names::kInstrumentList},
+        {numberEdit_, names::kValueEditor},
+        {importButton_, names::kImportButton},
+        {exportButton_, names::kExportButton},
+        {textModeButton_, names::kTextModeButton},
+        {noteCombo_, names::kNoteCombo},
+        {uiModeButton_, names::kUiModeButton},
+        {splitter_, names::kSplitter},
     };
     for (const auto& [widget, id] : ids) widget->setObjectName(QString::fromLatin1(id));
 

@@ -152,7 +152,11 @@ void CMainDlg::OnUIModeClicked() {
         const QString text = QString::fromLatin1(kErrorCheckingText);
         const QString title = QString::fromLatin1(kErrorCheckingTitle);
         const bool retry = askRetry ? askRetry(text, title) : AskRetryTextMode(this, text, title);
-        if (retry) return;
+        if (retry) {
+            // The text is to be mended: the keyboard goes back to it, not to the button clicked.
+            if (editor_ != nullptr) editor_->setFocus(Qt::OtherFocusReason);
+            return;
+        }
         ClearHostLog(log_);
         // The text's edits are gone: the table is as changed as it was before text mode.
         abandoned = true;

@@ -1,6 +1,7 @@
 #include "ResourceDirPage.h"
 
 #include "PageIcons.h"
+#include "WidgetNames.h"
 
 #include "plugins/wavetable/SearchPath.h"
 
@@ -49,8 +50,8 @@ void CMyPathEdit::focusOutEvent(QFocusEvent* event) {
 
 CEditBrowseCtrl::CEditBrowseCtrl(QWidget* parent)
     : QWidget(parent), edit_(new CMyPathEdit(this)), button_(new QPushButton(QStringLiteral("..."), this)) {
-    edit_->setObjectName(QStringLiteral("1019"));
-    button_->setObjectName(QStringLiteral("1020"));
+    edit_->setObjectName(QLatin1String(widget_names::kValueEditor));
+    button_->setObjectName(QLatin1String(widget_names::kBrowseButton));
     button_->setFocusPolicy(Qt::NoFocus);
     edit_->SetEndCallback([this](int commit) { OnPathEditEnd(commit); });
     connect(button_, &QPushButton::clicked, this, &CEditBrowseCtrl::OnBrowse);
@@ -88,7 +89,7 @@ void CEditBrowseCtrl::OnPathEditEnd(int commit) {
 
 CToolTipListBox::CToolTipListBox(QWidget* parent, CDlgResourceDir* page)
     : QListWidget(parent), page_(page), editor_(new CEditBrowseCtrl(viewport())) {
-    setObjectName(QStringLiteral("1013"));
+    setObjectName(QLatin1String(widget_names::kResourceDirList));
     setMouseTracking(true);
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DropOnly);

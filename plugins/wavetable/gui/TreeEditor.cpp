@@ -205,9 +205,11 @@ bool TreeEditor::UndoDelete() {
     };
     if (undone.kind == kTreeInstrument) find(db.instruments);
     else if (undone.kind == kTreeDrum) find(db.drums);
+    // The pane is built again from the table even when it shows the same record: a paste taken
+    // back leaves the record's page as it was, showing what the paste put there.
     if (QTreeWidgetItem* item = TreeWidgetView::Item(shown)) {
         setup_.tree->OnTreeSelect(1, item);
-        setup_.tree->NotifySelection(item);
+        setup_.tree->NotifySelection(item, true);
     }
     return true;
 }

@@ -442,13 +442,13 @@ void CTreeIDT::SetFocused(QTreeWidgetItem* item) {
     selectionModel()->setCurrentIndex(indexFromItem(item), QItemSelectionModel::NoUpdate);
 }
 
-void CTreeIDT::NotifySelection(QTreeWidgetItem* item) {
+void CTreeIDT::NotifySelection(QTreeWidgetItem* item, bool forced) {
     if (item == nullptr || db_ == nullptr || page_ == nullptr) return;
     const int32_t kind = GetItemKind(item);
     const QTreeWidgetItem* parent = item->parent();
     const std::optional<SelectionReport> report =
         SelectionReportFor(*db_, kind, item->text(0), GetItemKind(parent), parent ? parent->text(0) : QString());
-    if (report) SendSelectionReport(*report, *page_);
+    if (report) SendSelectionReport(*report, *page_, forced);
 }
 
 QRect CTreeIDT::LabelRect(const QTreeWidgetItem* item) const {

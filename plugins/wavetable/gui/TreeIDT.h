@@ -73,7 +73,9 @@ public:
     // A sample, an instrument or a drum is among the selected items: the Delete key has work.
     bool HasDeletableSelection() const;
 
-    void NotifySelection(QTreeWidgetItem* item);
+    // Tells the page what the item shows; `forced` builds its pane again even when it shows that
+    // record already.
+    void NotifySelection(QTreeWidgetItem* item, bool forced = false);
     // The note choice list "C-1(000)" .. "B9(131)".
     const QStringList& NoteChoices() const { return noteChoices_; }
     // The label of an item (where a press selects it), in viewport coordinates.

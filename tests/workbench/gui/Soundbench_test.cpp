@@ -86,6 +86,8 @@ TEST_F(SoundbenchTest, HelpShowsTheExamplesAndNeverBuilds) {
 TEST_F(SoundbenchTest, OptionsAndProjectChecksGiveTheirExitCodes) {
     const std::string bad = Project("Bad", "ZZ9000");
     const std::string noDevice = Project("NoDevice", "");
+    const std::string noTwp = Project("NoTwp", "KV3310", false);
+    const std::string noTwp2 = Project("NoTwp2", "KV3310", false);
     const std::string empty = dir_.file("empty.sbp");
     WriteFileText(empty, "\r\n");
     const std::string utf16 = dir_.file("utf16.sbp");
@@ -99,7 +101,7 @@ TEST_F(SoundbenchTest, OptionsAndProjectChecksGiveTheirExitCodes) {
         int exitCode;
         std::string line;
     } cases[] = {
-        {{"-Project:/a.sbp"}, 2, "Can't support the param string: \"Project\". Please use /h to show how to use it."},
+        {{"-Project:/a.sbp"}, 2, "Can't support the param string: \"Project\". Please use -h to show how to use it."},
         {{"-build"}, 4, "Please pass the project path as parameter."},
         {{"-show_debug_message", "-Build=x"}, 4, "Get command string: [build]"},
         {{"-build", dir_.file("missing.sbp")}, 4, "Project path is not exist: \"" + dir_.file("missing.sbp") + "\""},
@@ -108,6 +110,9 @@ TEST_F(SoundbenchTest, OptionsAndProjectChecksGiveTheirExitCodes) {
         {{"-build", utf16}, 3, "The project file \"" + utf16 + "\" is UTF-16 text, not UTF-8."},
         {{"-build", binary}, 3, "The project file \"" + binary + "\" is not a text file."},
         {{"-build", bad}, 3, "Device [ZZ9000] is not supported so far.\n\nPlease try the other device. Thanks."},
+        // The tool project made anew from the template is said, and the empty list is not built.
+        {{"-build", noTwp}, 7, "tool project was not there: a new, empty one was made from the template"},
+        {{"-rebuild", noTwp2}, 7, "Nothing is built: the project's resource list was missing."},
     };
     for (const auto& c : cases) {
         const RunResult run = Run(c.args);

@@ -10,6 +10,7 @@
 #include "workbench/ProjectService.h"
 #include "workbench/gui/MainFrame.h"
 #include "workbench/gui/StatusIndicators.h"
+#include "plugins/wavetable/gui/WidgetNames.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
 
@@ -139,7 +140,7 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
         EachKeyReachesTheFrame(frame, "wave-table page");
 
         // Text mode: each key does its edit in the editor.
-        auto* textMode = table->findChild<QPushButton*>(QStringLiteral("1022"));
+        auto* textMode = table->findChild<QPushButton*>(QLatin1String(wavetable::widget_names::kTextModeButton));
         ASSERT_NE(textMode, nullptr);
         QTest::mouseClick(textMode, Qt::LeftButton);
         // The page's editor, made by the plug-in the host loaded (its class is the plug-in's copy).

@@ -10,6 +10,7 @@
 #include "workbench/ProjectService.h"
 #include "workbench/gui/MainFrame.h"
 #include "workbench/gui/PaneView.h"
+#include "plugins/wavetable/gui/WidgetNames.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
 
@@ -143,7 +144,7 @@ TEST(GuideShots, TheGuidesPicturesComeFromThisBuild) {
         QWidget* table = desktop_check::PageTitled(frame.PageArea(), QStringLiteral("MIDI WaveTable Window"));
         ASSERT_NE(table, nullptr);
         shoot("guide-wavetable.png");
-        auto* textMode = table->findChild<QPushButton*>(QStringLiteral("1022"));
+        auto* textMode = table->findChild<QPushButton*>(QLatin1String(wavetable::widget_names::kTextModeButton));
         ASSERT_NE(textMode, nullptr);
         QTest::mouseClick(textMode, Qt::LeftButton);
         shoot("guide-text-mode.png");

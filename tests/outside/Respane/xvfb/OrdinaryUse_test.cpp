@@ -12,6 +12,7 @@
 #include "workbench/gui/ProjectDialogWidgets.h"
 #include "workbench/FrameCommands.h"
 #include "workbench/Preferences.h"
+#include "plugins/wavetable/gui/WidgetNames.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
 #include "tests/plugins/wavetable/WorkbenchCopy.h"
@@ -150,7 +151,11 @@ TEST_F(OrdinaryUse, OnlyTheSelectedPageShows) {
         {"pages-resources.png", [] {}, resources},
         {"pages-wavetable.png", [&] { frame->Tabs()->setCurrentIndex(1); }, table},
         {"pages-wavetable-text-mode.png",
-         [&] { QTest::mouseClick(table->findChild<QPushButton*>(QStringLiteral("1022")), Qt::LeftButton); }, table},
+         [&] {
+             QTest::mouseClick(table->findChild<QPushButton*>(QLatin1String(wavetable::widget_names::kTextModeButton)),
+                               Qt::LeftButton);
+         },
+         table},
         {"pages-resources-again.png", [&] { frame->Tabs()->setCurrentIndex(0); }, resources},
         {"pages-wavetable-again.png", [&] { frame->Tabs()->setCurrentIndex(1); }, table},
         {"pages-wavetable-closed.png", [&] { frame->OnCommand(kCmdCloseProject); }, table},
@@ -200,7 +205,7 @@ TEST_F(OrdinaryUse, TheBundledExampleOpensUnmodified) {
     // The open is over once the wave table is read and its tree whole: the page's tree takes input.
     QWidget* table = WaveTablePage(*frame);
     ASSERT_NE(table, nullptr);
-    auto* tree = table->findChild<QTreeWidget*>(QStringLiteral("1006"));
+    auto* tree = table->findChild<QTreeWidget*>(QLatin1String(wavetable::widget_names::kTree));
     ASSERT_NE(tree, nullptr);
     EXPECT_TRUE(desktop_check::WaitFor([&] { return tree->isEnabled(); }, "the wave table to be read"));
     EXPECT_EQ(testing_support::ReadFileText(sbp), sbpText);

@@ -11,6 +11,7 @@
 #include "workbench/gui/QtMessageBox.h"
 #include "outside/Respane/ResourceTable.h"
 #include "plugins/wavetable/TreeLogic.h"
+#include "plugins/wavetable/gui/WidgetNames.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
 #include "tests/outside/Respane/xvfb/ProjectFrame.h"
@@ -115,13 +116,13 @@ public:
     }
     QLineEdit* TypeSearchFolder() {
         ShowTab(kWaveTableTab);
-        auto* list = WaveTablePage()->findChild<QListWidget*>(QStringLiteral("1013"));
+        auto* list = WaveTablePage()->findChild<QListWidget*>(QLatin1String(wavetable::widget_names::kResourceDirList));
         if (list == nullptr) return nullptr;
         ClickTreeItem(QString::fromUtf16(wavetable::kResourceDirText),
                       [&] { return list->isVisible() && list->count() > 0; });
         if (list->count() == 0) return nullptr;
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-        auto* editor = list->viewport()->findChild<QLineEdit*>(QStringLiteral("1019"));
+        auto* editor = list->viewport()->findChild<QLineEdit*>(QLatin1String(wavetable::widget_names::kValueEditor));
         if (editor == nullptr || !editor->isVisible()) return nullptr;
         // The designer's other folder of the same recordings: the table's samples are found there too.
         fs::copy(folder_ / "sounds", folder_ / "voices");
@@ -227,7 +228,7 @@ TEST_F(PendingEditsDesktop, ATypedValueIsTakenByEveryCommand) {
                 PressKey(*frame, Qt::Key_S, Qt::ControlModifier);
             }
             // The end state waited for; each part of it then checked on its own, saying which failed.
-            (void)QTest::qWaitFor(ended, 15000);
+            (void)QTest::qWaitFor(ended, desktop_check::kDeadlineMs);
             EXPECT_TRUE(editor.onDisk(*this)) << boxes.texts.join(" | ").toStdString();
             EXPECT_FALSE(Starred()) << frame->windowTitle().toStdString();
             EXPECT_EQ(app.HasProject(), !command.closesProject);

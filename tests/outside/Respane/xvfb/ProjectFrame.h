@@ -9,8 +9,11 @@
 #include "workbench/ProjectService.h"
 #include "workbench/gui/MainFrame.h"
 #include "workbench/gui/QtMessageBox.h"
+#include "outside/Respane/ResourceTable.h"
+#include "plugins/wavetable/gui/WidgetNames.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
+#include "tests/outside/Respane/xvfb/ResourcesPage.h"
 
 #include "DesktopCheck.h"
 #include "test_support.h"
@@ -24,6 +27,7 @@
 #include <QSize>
 #include <QStringList>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -32,6 +36,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -67,6 +72,15 @@ private:
     QTimer watch_;
     QPointer<QMessageBox> answered_;
 };
+
+// Every file under `folder` with its bytes.
+inline std::map<std::string, std::string> FilesUnder(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().string()] = testing_support::ReadFileText(entry.path().string());
+    return files;
+}
 
 class ProjectFrameDesktop : public testing::Test {
 public:
@@ -107,6 +121,22 @@ public:
     std::filesystem::path Json() const { return folder_ / "QxTemplateIDT.json"; }
     bool Starred() const { return frame->windowTitle().contains(u'*'); }
 
+    // Res1's Boost set to `typed` and taken with Return.
+    void ChangeBoost(const QString& typed) {
+        ShowTab(kResourcesTab);
+        QTableView* view = respane_test::ResourceTable(*frame);
+        ASSERT_NE(view, nullptr);
+        const QModelIndex cell = view->model()->index(1, respane::kColBoost);
+        view->setCurrentIndex(cell);
+        ASSERT_TRUE(desktop_check::SendKey(view, Qt::Key_F2));
+        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        ASSERT_TRUE(desktop_check::SendText(editor, typed));
+        ASSERT_TRUE(desktop_check::SendKey(editor, Qt::Key_Return));
+        ASSERT_TRUE(
+            desktop_check::WaitFor([&] { return view->indexWidget(cell) == nullptr && Starred(); }, "the Boost taken"));
+    }
     // Clicks the tab of page `tab` and waits until the page shows.
     void ShowTab(int tab) {
         QTabBar* tabs = frame->Tabs();
@@ -118,9 +148,13 @@ public:
     QWidget* WaveTablePage() {
         return desktop_check::PageTitled(frame->PageArea(), QStringLiteral("MIDI WaveTable Window"));
     }
-    QTreeWidget* Tree() { return WaveTablePage()->findChild<QTreeWidget*>(QStringLiteral("1006")); }
+    QTreeWidget* Tree() {
+        return WaveTablePage()->findChild<QTreeWidget*>(QLatin1String(wavetable::widget_names::kTree));
+    }
     QTreeWidget* Grid() {
-        return WaveTablePage()->findChild<QWidget*>(QStringLiteral("1008"))->findChild<QTreeWidget*>();
+        return WaveTablePage()
+            ->findChild<QWidget*>(QLatin1String(wavetable::widget_names::kGrid))
+            ->findChild<QTreeWidget*>();
     }
     QTreeWidgetItem* TreeItem(const QString& text) {
         const QList<QTreeWidgetItem*> found = Tree()->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
@@ -170,7 +204,7 @@ public:
                     if (edit->isVisible()) editor = edit;
                 return editor != nullptr;
             },
-            15000);
+            desktop_check::kDeadlineMs);
         if (editor == nullptr) return nullptr;
         editor->selectAll();
         if (!desktop_check::SendText(editor, typed)) return nullptr;

@@ -11,6 +11,7 @@
 #include "workbench/ProjectService.h"
 #include "workbench/gui/MainFrame.h"
 #include "workbench/gui/QtMessageBox.h"
+#include "plugins/wavetable/gui/WidgetNames.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
 #include "tests/outside/Respane/xvfb/ProjectFrame.h"
@@ -126,7 +127,8 @@ protected:
         frame->Tabs()->setCurrentIndex(1);
         QWidget* page = desktop_check::PageTitled(frame->PageArea(), QStringLiteral("MIDI WaveTable Window"));
         if (page == nullptr) return nullptr;
-        QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("1022")), Qt::LeftButton);
+        QTest::mouseClick(page->findChild<QPushButton*>(QLatin1String(wavetable::widget_names::kTextModeButton)),
+                          Qt::LeftButton);
         auto* editor = qobject_cast<QsciScintilla*>(page->findChild<QWidget*>(QStringLiteral("Editor")));
         if (editor == nullptr) return nullptr;
         // DEFROOT "name" <KEY=note, ..., HIGH=note>: the last note becomes the first.

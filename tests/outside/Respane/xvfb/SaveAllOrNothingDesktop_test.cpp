@@ -12,6 +12,7 @@
 #include "workbench/gui/QtMessageBox.h"
 #include "outside/Respane/ResourceTable.h"
 #include "plugins/wavetable/TreeLogic.h"
+#include "plugins/wavetable/gui/WidgetNames.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
 #include "tests/outside/Respane/xvfb/ProjectFrame.h"
@@ -39,6 +40,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <Qsci/qsciscintilla.h>
 
 #include <gtest/gtest.h>
@@ -53,13 +55,13 @@ namespace fs = std::filesystem;
 namespace save_all_or_nothing {
 
 using respane_test::BoxAnswerer;
+using respane_test::FilesUnder;
 using respane_test::kResourcesTab;
 using respane_test::kWaveTableTab;
 using respane_test::Q;
 using testing_support::OutputRows;
 using testing_support::ReadFileText;
 
-constexpr int kDeadlineMs = 15000;
 constexpr int kBuildDeadlineMs = 120000;
 
 // Two instruments, each of one sample: INS0 plays "chime", INS53 "speech1_8k".
@@ -80,14 +82,6 @@ std::function<void(QMessageBox*)> Answer(QMessageBox::StandardButton failed = QM
         if (button == nullptr) return respane_test::AnswerYesOrOk(box);
         button->click();
     };
-}
-
-// Every file under `folder` with its bytes.
-std::map<std::string, std::string> FilesUnder(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files[entry.path().string()] = ReadFileText(entry.path().string());
-    return files;
 }
 
 class SaveAllOrNothingDesktop
@@ -119,23 +113,9 @@ public:
     }
     void SaveKey() { desktop_check::SendKey(Focused(), Qt::Key_S, Qt::ControlModifier); }
 
-    // Res1's Boost set to `typed` and taken with Return.
-    void ChangeBoost(const QString& typed) {
-        ShowTab(kResourcesTab);
-        QTableView* view = respane_test::ResourceTable(*frame);
-        ASSERT_NE(view, nullptr);
-        const QModelIndex cell = view->model()->index(1, respane::kColBoost);
-        view->setCurrentIndex(cell);
-        ASSERT_TRUE(desktop_check::SendKey(view, Qt::Key_F2));
-        auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        ASSERT_TRUE(desktop_check::SendText(editor, typed));
-        ASSERT_TRUE(desktop_check::SendKey(editor, Qt::Key_Return));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->indexWidget(cell) == nullptr && Starred(); }, kDeadlineMs))
-            << "the Boost was not taken";
+    QPushButton* TextModeButton() {
+        return WaveTablePage()->findChild<QPushButton*>(QLatin1String(wavetable::widget_names::kTextModeButton));
     }
-    QPushButton* TextModeButton() { return WaveTablePage()->findChild<QPushButton*>(QStringLiteral("1022")); }
     QsciScintilla* TextEditor() {
         return qobject_cast<QsciScintilla*>(WaveTablePage()->findChild<QWidget*>(QStringLiteral("Editor")));
     }
@@ -144,7 +124,8 @@ public:
         ShowTab(kWaveTableTab);
         QTest::mouseClick(TextModeButton(), Qt::LeftButton);
         QsciScintilla* editor = TextEditor();
-        ASSERT_TRUE(editor != nullptr && QTest::qWaitFor([&] { return editor->isVisible(); }, kDeadlineMs));
+        ASSERT_TRUE(editor != nullptr &&
+                    desktop_check::WaitFor([&] { return editor->isVisible(); }, "the text mode's editor shown"));
         static const QRegularExpression release(QStringLiteral("(DEFADSR <[^>]*R=)([^,>]+)>"));
         QString text = editor->text();
         const QRegularExpressionMatch m = release.match(text);
@@ -155,7 +136,7 @@ public:
     // The CENT of INS0's sample in the instrument list opened and `typed` typed into it, no Return.
     QLineEdit* TypeCent(const QString& typed) {
         ShowTab(kWaveTableTab);
-        auto* list = WaveTablePage()->findChild<QTreeWidget*>(QStringLiteral("1018"));
+        auto* list = WaveTablePage()->findChild<QTreeWidget*>(QLatin1String(wavetable::widget_names::kInstrumentList));
         ClickTreeItem(QStringLiteral("Instruments"),
                       [&] { return list->isVisible() && list->topLevelItemCount() > 0; });
         const QRect row = list->visualItemRect(list->topLevelItem(0));
@@ -163,8 +144,9 @@ public:
         // A double click is taken on the cell the press before it chose.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cent);
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cent);
-        auto* editor = list->findChild<QLineEdit*>(QStringLiteral("1019"));
-        if (editor == nullptr || !QTest::qWaitFor([&] { return editor->isVisible(); }, kDeadlineMs)) return nullptr;
+        auto* editor = list->findChild<QLineEdit*>(QLatin1String(wavetable::widget_names::kValueEditor));
+        if (editor == nullptr || !desktop_check::WaitFor([&] { return editor->isVisible(); }, "the CENT editor shown"))
+            return nullptr;
         editor->selectAll();
         desktop_check::SendText(editor, typed);
         return editor;
@@ -192,7 +174,8 @@ const S_Command kCommands[] = {
     {"Build",
      [](SaveAllOrNothingDesktop&, MainFrame& frame) {
          QTest::mouseClick(frame.ToolBar()->widgetForAction(frame.Action(BuildSession::kCmdBuild)), Qt::LeftButton);
-         EXPECT_TRUE(QTest::qWaitFor([&] { return !frame.Build().IsBuilding(); }, kBuildDeadlineMs));
+         EXPECT_TRUE(
+             desktop_check::WaitFor([&] { return !frame.Build().IsBuilding(); }, "the build's end", kBuildDeadlineMs));
      }},
     {"Close Project > Yes > Cancel",
      [](SaveAllOrNothingDesktop&, MainFrame& frame) { frame.Action(kCmdCloseProject)->trigger(); }},
@@ -211,7 +194,7 @@ TEST_F(SaveAllOrNothingDesktop, ASaveThatFailsOrIsCancelledWritesNoFile) {
             const std::map<std::string, std::string> before = FilesUnder(folder_);
             BoxAnswerer boxes(Answer());
             command.run(*this, *frame);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, kDeadlineMs)) << "no box came";
+            ASSERT_TRUE(desktop_check::WaitFor([&] { return !boxes.texts.isEmpty(); }, "a box"));
             EXPECT_TRUE(boxes.texts.back().startsWith(kSaveFailed)) << boxes.texts.join(" | ").toStdString();
             EXPECT_TRUE(FilesUnder(folder_) == before) << "a file was written";
             EXPECT_TRUE(app.HasProject());
@@ -240,8 +223,8 @@ TEST_F(SaveAllOrNothingDesktop, AnEnforcedSaveNamesTheFilesItWrote) {
         const std::string json = ReadFileText(Json().string());
         BoxAnswerer boxes(Answer(QMessageBox::Ok));
         SaveKey();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return OutputRows(*frame).find("Files written: ") != std::string::npos; },
-                                    kDeadlineMs))
+        ASSERT_TRUE(desktop_check::WaitFor(
+            [&] { return OutputRows(*frame).find("Files written: ") != std::string::npos; }, "the written files' row"))
             << OutputRows(*frame);
         const std::string rows = OutputRows(*frame);
         const size_t written = rows.find("Files written: ");
@@ -255,14 +238,6 @@ TEST_F(SaveAllOrNothingDesktop, AnEnforcedSaveNamesTheFilesItWrote) {
             EXPECT_EQ(ReadFileText(Json().string()), json);
         }
     }
-}
-
-// Runs what the refusal left posted (a close, a deferred deletion), so an editor that was to
-// close has closed before the check looks at it.
-void DrainEvents() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QApplication::processEvents();
 }
 
 // A value the wave table refuses, typed and not confirmed: the Text Mode switch, Ctrl+S and Return
@@ -297,10 +272,11 @@ TEST_F(SaveAllOrNothingDesktop, ARefusedValueStaysInItsOpenEditor) {
             ASSERT_NE(open, nullptr) << "the editor did not open";
             QPointer<QLineEdit> guard(open);
             stop.run(*this, open);
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return OutputRows(*frame).find("The value range is") != std::string::npos; }, kDeadlineMs))
+            EXPECT_TRUE(desktop_check::WaitFor(
+                [&] { return OutputRows(*frame).find("The value range is") != std::string::npos; },
+                "the refusal's row"))
                 << OutputRows(*frame);
-            DrainEvents();
+            desktop_check::Drain();
             ASSERT_FALSE(guard.isNull()) << "the editor was closed";
             EXPECT_TRUE(guard->isVisible()) << "the editor was closed";
             EXPECT_EQ(guard->text(), editor.typed);
@@ -329,8 +305,15 @@ void ChooseFromNextMenu(const QString& entry, QTimer* watch) {
     watch->start(20);
 }
 
-// A paste over an instrument replaces it; Ctrl+Z gives it back, and the save writes the table as
-// it was.
+// The texts of the wave-table grid's rows, name and value.
+QStringList GridTexts(QTreeWidget* grid) {
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(grid); *it; ++it) texts << (*it)->text(0) + u'=' + (*it)->text(1);
+    return texts;
+}
+
+// A paste over an instrument replaces it; Ctrl+Z gives it back, the grid shows it as a click on it
+// does, and the save writes the table as it was.
 TEST_F(SaveAllOrNothingDesktop, APasteOverAnInstrumentIsTakenBackByUndo) {
     ASSERT_TRUE(desktop_check::ShowHosted(*frame));
     ASSERT_TRUE(OpenNew("U"));
@@ -343,19 +326,22 @@ TEST_F(SaveAllOrNothingDesktop, APasteOverAnInstrumentIsTakenBackByUndo) {
         QTest::mouseRelease(Tree()->viewport(), Qt::RightButton, {}, LabelOf(TreeItem(QString::fromLatin1(item))));
         EXPECT_FALSE(watch.isActive()) << "the menu of " << item << " did not offer " << entry;
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Starred(); }, kDeadlineMs)) << "the paste changed nothing";
+    ASSERT_TRUE(desktop_check::WaitFor([&] { return Starred(); }, "the paste's change"));
     QTreeWidgetItem* pasted = TreeItem(QStringLiteral("INS53"));
     ASSERT_TRUE(pasted->childCount() == 1 && pasted->child(0)->text(0) == "chime") << "INS53 holds INS0's sample";
     ASSERT_TRUE(desktop_check::SendKey(Tree(), Qt::Key_Z, Qt::ControlModifier));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(desktop_check::WaitFor(
         [&] {
             QTreeWidgetItem* speech = TreeItem(QStringLiteral("speech1_8k"));
             return speech != nullptr && speech->parent()->text(0) == "INS53";
         },
-        kDeadlineMs))
-        << "INS53 did not come back";
+        "INS53 back with its sample"));
+    const QStringList undone = GridTexts(Grid());
+    ClickTreeItem(QStringLiteral("INS0"), [&] { return GridTexts(Grid()) != undone; });
+    ClickTreeItem(QStringLiteral("INS53"), [&] { return Grid()->isVisible(); });
+    EXPECT_EQ(undone.join(u'|').toStdString(), GridTexts(Grid()).join(u'|').toStdString());
     SaveKey();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Starred(); }, kDeadlineMs)) << OutputRows(*frame);
+    EXPECT_TRUE(desktop_check::WaitFor([&] { return !Starred(); }, "the save")) << OutputRows(*frame);
     EXPECT_EQ(ReadFileText(Json().string()), original);
 }
 
@@ -366,28 +352,50 @@ TEST_F(SaveAllOrNothingDesktop, AMissingSearchFolderIsRefusedAtCommit) {
     ASSERT_TRUE(OpenNew("D"));
     const std::map<std::string, std::string> before = FilesUnder(folder_);
     ShowTab(kWaveTableTab);
-    auto* list = WaveTablePage()->findChild<QListWidget*>(QStringLiteral("1013"));
+    auto* list = WaveTablePage()->findChild<QListWidget*>(QLatin1String(wavetable::widget_names::kResourceDirList));
     ClickTreeItem(QString::fromUtf16(wavetable::kResourceDirText),
                   [&] { return list->isVisible() && list->count() > 0; });
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    auto* editor = list->viewport()->findChild<QLineEdit*>(QStringLiteral("1019"));
-    ASSERT_TRUE(editor != nullptr && QTest::qWaitFor([&] { return editor->isVisible(); }, kDeadlineMs));
+    auto* editor = list->viewport()->findChild<QLineEdit*>(QLatin1String(wavetable::widget_names::kValueEditor));
+    ASSERT_TRUE(editor != nullptr &&
+                desktop_check::WaitFor([&] { return editor->isVisible(); }, "the search folder's field shown"));
     const QString missing = Q((folder_ / "nosuch").string());
     editor->selectAll();
     ASSERT_TRUE(desktop_check::SendText(editor, missing));
     SaveKey();
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(desktop_check::WaitFor(
         [&] {
             return OutputRows(*frame).find("The directory does not exist: " + missing.toStdString()) !=
                    std::string::npos;
         },
-        kDeadlineMs))
+        "the refusal's row"))
         << OutputRows(*frame);
-    DrainEvents();
+    desktop_check::Drain();
     EXPECT_TRUE(editor->isVisible()) << "the field was closed";
     EXPECT_EQ(editor->text(), missing);
     EXPECT_TRUE(FilesUnder(folder_) == before) << "a file was written";
     EXPECT_FALSE(Starred());
+}
+
+// A text the table refuses, UI Mode, Retry on the "Error Checking" box: what is typed next goes
+// into the text.
+TEST_F(SaveAllOrNothingDesktop, RetryOnTheErrorCheckingBoxGivesTheKeyboardBackToTheText) {
+    ASSERT_TRUE(desktop_check::ShowHosted(*frame));
+    ASSERT_TRUE(OpenNew("R"));
+    RefuseTextLine();
+    QsciScintilla* editor = TextEditor();
+    auto* uiMode = WaveTablePage()->findChild<QPushButton*>(QLatin1String(wavetable::widget_names::kUiModeButton));
+    ASSERT_NE(uiMode, nullptr);
+    BoxAnswerer boxes([](QMessageBox* box) { box->button(QMessageBox::Retry)->click(); });
+    QTest::mouseClick(uiMode, Qt::LeftButton);
+    ASSERT_TRUE(desktop_check::WaitFor([&] { return !boxes.texts.isEmpty(); }, "the Error Checking box"));
+    desktop_check::Drain();
+    ASSERT_TRUE(editor->isVisible()) << "the page left text mode";
+    const QString before = editor->text();
+    ASSERT_TRUE(desktop_check::SendKeyToFocus(frame.get(), Qt::Key_Q));
+    const QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(desktop_check::WaitFor([&] { return editor->text() != before; }, "the typed key in the text"))
+        << "the keyboard is at " << (focus ? focus->metaObject()->className() : "no widget");
 }
 
 }  // namespace save_all_or_nothing

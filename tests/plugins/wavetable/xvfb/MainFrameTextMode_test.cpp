@@ -9,6 +9,7 @@
 #include "workbench/ProjectService.h"
 #include "workbench/gui/MainFrame.h"
 #include "workbench/gui/PaneView.h"
+#include "plugins/wavetable/gui/WidgetNames.h"
 
 #include "tests/plugins/wavetable/WorkbenchCopy.h"
 
@@ -85,7 +86,7 @@ TEST(MainFrameTextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
 
         QWidget* page = wavetable_test::PageIn(frame.PageArea());
         ASSERT_NE(page, nullptr);
-        auto* textMode = page->findChild<QPushButton*>(QStringLiteral("1022"));
+        auto* textMode = page->findChild<QPushButton*>(QLatin1String(wavetable::widget_names::kTextModeButton));
         ASSERT_NE(textMode, nullptr);
         QTest::mouseClick(textMode, Qt::LeftButton);
         auto* editor = page->findChild<QWidget*>(QStringLiteral("Editor"));

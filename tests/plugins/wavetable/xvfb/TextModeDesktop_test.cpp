@@ -3,6 +3,7 @@
 // numbers (digits in the margin) and the block keywords' red. The screenshot is kept in
 // build-test/screenshots/.
 #include "plugins/wavetable/gui/MainDlg.h"
+#include "plugins/wavetable/gui/WidgetNames.h"
 
 #include "tests/plugins/wavetable/WaveTableTestDoubles.h"
 
@@ -58,7 +59,7 @@ TEST(TextModeDesktop, EditorShowsLineNumbersAndKeywordColour) {
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
 
-    page->findChild<QPushButton*>(QStringLiteral("1022"))->click();
+    page->findChild<QPushButton*>(QLatin1String(wavetable::widget_names::kTextModeButton))->click();
     ASSERT_EQ(page->Mode(), 1);
     CIDTSourceEditor* editor = page->Editor();
     ASSERT_TRUE(editor->isVisible());

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QDir>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -35,6 +36,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <csignal>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -237,6 +239,41 @@ TEST_F(DesktopTest, APeerThatDripsItsAnswerHoldsNoStart) {
     program.waitForFinished(5000);
     EXPECT_FALSE(window.id.isEmpty()) << "no window titled with the project within 60 s";
     EXPECT_GE(asked, 1) << "the program never asked the dripping peer";
+}
+
+// SIGTERM ends the program as Exit would, its clean-up run: the socket it answered other programs
+// on and the wave-table page's preview folder are gone, and the exit code is 128 + SIGTERM.
+TEST_F(DesktopTest, ATerminatedProgramLeavesNoSocketAndNoPreviewFolder) {
+    for (const char* file : {"wavetabler.so", "wavetabler.json"})
+        fs::copy_file(testing_support::BinDir() + "/Plugins/" + file, dir_.file(std::string("bin/Plugins/") + file));
+    // The names in a folder (none when there is no such folder).
+    const auto Entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    testing_support::TempDir runtime, temp;
+    ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(temp.path().c_str(), 0700), 0);
+    const QString sockets = OpenMessageServer::FolderIn(Q(runtime.path().string()));
+    const QString previews = Q((temp.path() / "MIDI_PlaySound").string());
+    QProcess program;
+    StartProgram(program, {{QStringLiteral("XDG_RUNTIME_DIR"), Q(runtime.path().string())},
+                           {QStringLiteral("TMPDIR"), Q(temp.path().string())}});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const QString pid = QString::number(program.processId());
+    const auto previewOfProgram = [&] {
+        for (const QString& name : Entries(previews))
+            if (name.startsWith(pid + u'.')) return true;
+        return false;
+    };
+    EXPECT_TRUE(desktop_check::WaitFor([&] { return !Entries(sockets).isEmpty() && previewOfProgram(); },
+                                       "the program's socket and preview folder", 60000))
+        << Entries(sockets).join(' ').toStdString() << " | " << Entries(previews).join(' ').toStdString();
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(Entries(sockets).isEmpty()) << Entries(sockets).join(' ').toStdString();
+    EXPECT_FALSE(previewOfProgram()) << Entries(previews).join(' ').toStdString();
 }
 
 TEST_F(DesktopTest, TheSmallDialogsShowTheirTitlesAndLabels) {
