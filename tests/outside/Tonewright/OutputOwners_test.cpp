@@ -126,10 +126,11 @@ TEST(OutputOwners, EveryUserFileNamedLikeAnOutputKeepsItsBytesThroughBuildAndReb
             const int code =
                 RunTonewright(args, testing_support::BinDir(), [&](const std::string& line) { lines += line + "\n"; });
             EXPECT_EQ(code, *c.refusal ? 1 : 0) << lines;
-            if (*c.refusal)
+            if (*c.refusal) {
                 EXPECT_NE(lines.find("Error: " + fs::path(twp).filename().string() + ": " + c.refusal),
                           std::string::npos)
                     << lines;
+            }
             for (const auto& [path, was] : kept) EXPECT_EQ(UserFile(path), was) << path << "\n" << lines;
         }
         buildoutput::SetNameCalls(before);
