@@ -532,9 +532,10 @@ TEST(PinMap, ColoursAreReadInDecimalOrHexadecimal) {
         EXPECT_EQ(pins.LoadFromIni(&ini), c.taken && c.rgb ? 1 : 0);
         EXPECT_EQ(pins.GetDynamicCurveColor(0), c.rgb ? c.colour : 0);
         EXPECT_EQ(pins.GetEventColor(0), c.taken ? c.colour : 16777215);  // a refused event colour stays white
-        if (c.taken && !c.rgb)
+        if (c.taken && !c.rgb) {
             EXPECT_EQ(pins.LoadRefusal(), std::string("DynamicCurveColor0 = ") + c.value +
                                               " is outside 0 to 0xFFFFFF (a colour of three bytes)");
+        }
         if (!c.taken) {
             EXPECT_NE(pins.LoadRefusal().find("DynamicCurveColor0 = "), std::string::npos) << pins.LoadRefusal();
             EXPECT_NE(pins.LoadRefusal().find(std::string("EventColor0 = \"") + c.value + "\" is no colour"),
