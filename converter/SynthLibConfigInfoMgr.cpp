@@ -10,6 +10,7 @@
 
 #include "common/CUIniFile.h"
 #include "common/SectionRows.h"
+#include "converter/FormatTable.h"
 
 using I_Synth = I_SynthLibConfigInfoMgr;
 
@@ -23,6 +24,7 @@ constexpr int kTextBufferBytes = 4096;
 
 constexpr int32_t kDefaultLevelVelocity[16] = {0, 8, 17, 25, 34, 42, 51, 59, 68, 76, 85, 93, 102, 110, 119, 127};
 constexpr int32_t kDefaultMidiChannelNum = 4;
+constexpr int kMidiPortChannels = 16;
 constexpr int32_t kDefaultTouchPercentage = 100;
 constexpr int32_t kDefaultWakeupSleepTime = 79;
 // Load defaults of the families (see the key table).
@@ -258,8 +260,9 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
     }
 
     // The format lists of the first Count channels ("pattern" channel, entry), each ended by a 0
-    // entry; the load stops a channel at its first 0.
-    template <class T, auto Lists, auto Others, int Count>
+    // entry; the load stops a channel at its first 0, and refuses an entry Known does not take.
+    static bool AnyFormat(int) { return true; }
+    template <class T, auto Lists, auto Others, int Count, bool (*Known)(int) = AnyFormat>
     struct Formats {
         static int Channels(M& self) { return std::min<int>(self.m_int[Count], kSynthLibChannelLists); }
         static bool Save(M& self, W& w, const Base& row) {
@@ -279,8 +282,13 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
         static void Load(M& self, Rd& r, const Base& row) {
             for (int c = 0; c < Channels(self); ++c) {
                 for (int n = 0;; ++n) {
-                    const int value = r.Int(Key(row.key, c, n), 0);
+                    const std::string key = Key(row.key, c, n);
+                    const int value = r.Int(key, 0);
                     if (value == 0) break;
+                    if (!Known(value)) {
+                        r.Refuse(key + " = " + std::to_string(value) + " is no format the converter converts");
+                        continue;
+                    }
                     (self.*Lists)[c].Add(static_cast<T>(value), nullptr);
                 }
             }
@@ -306,7 +314,11 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
             return true;
         }
     };
-    using SpeechFormats = Formats<E_ResType, &M::m_speechFormats, &I_Synth::GetChannelSpeechFormats, kChannelNum>;
+    // A speech channel's formats size its buffers by the codec of each: a code the converter's
+    // format table does not hold would give the channel no buffer at all.
+    static bool ConvertedFormat(int format) { return FindFormatEntry(format) != nullptr; }
+    using SpeechFormats =
+        Formats<E_ResType, &M::m_speechFormats, &I_Synth::GetChannelSpeechFormats, kChannelNum, ConvertedFormat>;
     using MelodyFormats =
         Formats<E_InstrumentType, &M::m_melodyFormats, &I_Synth::GetChannelMelodyFormats, kPolyphonyNum>;
 
@@ -336,7 +348,15 @@ struct C_SynthLibConfigInfoMgr::S_Rows {
         }
     };
     using LevelVelocity = IndexedCopied<&M::m_levelVelocity, 1, 0, &I_Synth::GetLevelVelocity>;
-    using MidiChannelNum = IndexedCopied<&M::m_midiChannelNum, 1, kDefaultMidiChannelNum, &I_Synth::GetMidiChannelNum>;
+    // A count of MIDI channels: 0 to the 16 a MIDI port has.
+    struct MidiChannelNum
+        : IndexedCopied<&M::m_midiChannelNum, 1, kDefaultMidiChannelNum, &I_Synth::GetMidiChannelNum> {
+        static void Load(M& self, Rd& r, const Base& row) {
+            for (int i = 0; i < kCount; ++i)
+                self.m_midiChannelNum[i] =
+                    static_cast<int32_t>(r.Integer(Key(row.key, i + 1), kDefaultMidiChannelNum, 0, kMidiPortChannels));
+        }
+    };
     // Loaded only while the fixed channels are enabled; 0 otherwise. A channel keeps a count of
     // the polyphony's voices, of which a configuration holds at most one per melody list.
     struct MidiFixCHPolyphonyNum

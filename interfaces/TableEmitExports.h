@@ -14,22 +14,27 @@
 
 class I_ModuleStatInfoMgr;
 
+// How GetInitTableFilesError opens an error said during a generation that answered 1.
+inline constexpr const char* kInitTableSaidErrorMark = "Error: ";
+
 extern "C" {
 
 // 1 when all four files were written. 0 when nothing could start (null project or folder, a mode
-// other than 0 and 1, a project without sub-interface 7 or 8), at the first file that cannot be
-// written (the earlier files stay written, the later ones untouched), and when the colour-fly
-// tables could not be built (the reason goes to the log). The output folder is followed directly
-// by the file names; a folder that exists gets its "/" when it lacks one.
+// other than 0 and 1, a project without sub-interface 7 or 8, an output folder that does not
+// exist or is no folder), at the first file that cannot be written (the earlier files stay
+// written, the later ones untouched), and when the colour-fly tables could not be built (the
+// reason goes to the log). The files go into the output folder, named with or without its
+// trailing "/".
 using GenerateInitTableFilesFn = int (*)(const char* chipName, I_ModuleStatInfoMgr* project, const char* outputFolder,
                                          int mode);
 
 int GenerateInitTableFiles(const char* chipName, I_ModuleStatInfoMgr* project, const char* outputFolder, int mode);
 
 // Why the calling thread's last GenerateInitTableFiles answered 0, in one line, and what it wrote
-// although it does not hold, after a 1 as well: fixed MIDI channels that keep more voices than
-// the polyphony ("Fixed Polyphony overflow!..."). "" when neither; valid until that thread's
-// next call.
+// although it does not hold, after a 1 as well: first an error it said while it still wrote the
+// files, after kInitTableSaidErrorMark (a chip whose item ChipProperty.cfg does not hold: the
+// files hold the defaults), then fixed MIDI channels that keep more voices than the polyphony
+// ("Fixed Polyphony overflow!..."). "" when neither; valid until that thread's next call.
 using GetInitTableFilesErrorFn = const char* (*)();
 const char* GetInitTableFilesError();
 }

@@ -28,6 +28,7 @@ constexpr int kGroupSize = 8;
 constexpr int kMaxEventColors = 256;  // indexed by an event's main index, 0 .. 255
 constexpr int kMaxPerPin = kPins;     // IO expanders and HW PWM source clocks: one per output pin
 constexpr int kMaxLevelTable = 256;   // dynamic-curve colours and points over the levels 0 .. 255
+constexpr int64_t kRgbMost = 0xFFFFFF;
 
 int ListCount(int value, int limit) { return std::clamp(value, 0, limit); }
 
@@ -75,14 +76,30 @@ bool SavePoints(section::C_SectionWriter& w, const std::string& prefix, const st
     return true;
 }
 
-// A point's level is a byte; its position takes leastX and more.
+// What the points of a list take: a position from least to most, a level of one byte, and for a
+// list the tables take whole, every point its count promises (a missing one would read as (0, 0),
+// a point nobody wrote).
+struct S_PointRules {
+    int64_t leastX = INT32_MIN;
+    int64_t mostX = INT32_MAX;
+    bool whole = false;
+};
+
 std::vector<S_CurvePoint> LoadPoints(section::C_SectionReader& r, const std::string& prefix, int count,
-                                     int64_t leastX = INT32_MIN) {
+                                     S_PointRules rules = {}) {
     std::vector<S_CurvePoint> points(static_cast<size_t>(count));
+    bool complete = true;
     for (int j = 0; j < count; ++j) {
-        points[j].x = static_cast<int32_t>(r.Integer(section::Key("%s%d_X", prefix.c_str(), j), 0, leastX, INT32_MAX));
-        points[j].y = static_cast<uint8_t>(
-            r.Integer(section::Key("%s%d_Y", prefix.c_str(), j), 0, kPinLevels.least, kPinLevels.most));
+        const std::string x = section::Key("%s%d_X", prefix.c_str(), j);
+        const std::string y = section::Key("%s%d_Y", prefix.c_str(), j);
+        // The first missing key is named; the points after it say nothing more.
+        for (const std::string* key : {&x, &y}) {
+            if (!rules.whole || !complete || !section::C_SectionReader::Trimmed(r.Value(*key)).empty()) continue;
+            r.Refuse(*key + " is missing (" + prefix + "Num = " + std::to_string(count) + ")");
+            complete = false;
+        }
+        points[j].x = static_cast<int32_t>(r.Integer(x, 0, rules.leastX, rules.mostX));
+        points[j].y = static_cast<uint8_t>(r.Integer(y, 0, kPinLevels.least, kPinLevels.most));
     }
     return points;
 }
@@ -390,8 +407,8 @@ void C_VexilonPinMapInfoMgr::LoadChannels(C_Map& self, section::C_SectionReader&
         if constexpr (Check == E_ChannelCheck::kAsType) {
             value = section::LoadValue(r, key, value, Defaults[c], false);
         } else if constexpr (std::is_floating_point_v<T>) {
-            const double least = Check == E_ChannelCheck::kNotNegative ? 0.0 : -std::numeric_limits<double>::max();
-            value = r.Real(key, Defaults[c], least, std::numeric_limits<double>::max());
+            const bool unit = Check == E_ChannelCheck::kUnit;
+            value = r.Real(key, Defaults[c], unit ? -1.0 : 0.0, unit ? 1.0 : std::numeric_limits<double>::max());
         } else {
             static_assert(Check == E_ChannelCheck::kNotNegative, "an integer is finite as its type reads it");
             value = section::LoadValue(r, key, value, Defaults[c], false, 0, std::numeric_limits<T>::max());
@@ -512,14 +529,10 @@ bool SameClocks(I_Map& a, I_Map& b) {
 // The keys of one pin after "Pin%d_Convert", in the order the save writes them (only for a pin
 // that converts; the load reads them for every pin). The point list follows them.
 const C_VexilonPinMapInfoMgr::S_PinKey C_VexilonPinMapInfoMgr::kPinKeys[] = {
-    {"Pin%d_OutPortIndex",
-     [](const S_PinFields& p) -> int64_t { return p.pin.port; },
-     [](S_PinFields& p, int64_t v) { p.pin.port = static_cast<uint16_t>(v); },
-     {0, UINT16_MAX}},
-    {"Pin%d_OutPortPinIndex",
-     [](const S_PinFields& p) -> int64_t { return p.pin.portPin; },
-     [](S_PinFields& p, int64_t v) { p.pin.portPin = static_cast<uint8_t>(v); },
-     {0, UINT8_MAX}},
+    {"Pin%d_OutPortIndex", [](const S_PinFields& p) -> int64_t { return p.pin.port; },
+     [](S_PinFields& p, int64_t v) { p.pin.port = static_cast<uint16_t>(v); }, kPinPorts},
+    {"Pin%d_OutPortPinIndex", [](const S_PinFields& p) -> int64_t { return p.pin.portPin; },
+     [](S_PinFields& p, int64_t v) { p.pin.portPin = static_cast<uint8_t>(v); }, kPinPortPins},
     {"Pin%d_OutPinPWMType", [](const S_PinFields& p) -> int64_t { return p.pin.pwmType; },
      [](S_PinFields& p, int64_t v) { p.pin.pwmType = static_cast<uint8_t>(v); }, kPinPwmTypes},
     {"Pin%d_OutPinStopValue", [](const S_PinFields& p) -> int64_t { return p.pin.stopValue; },
@@ -565,13 +578,23 @@ void C_VexilonPinMapInfoMgr::LoadPins(C_Map& self, section::C_SectionReader& r, 
              [](S_PinFields& p, int64_t v) { p.record.convert = static_cast<uint8_t>(v); });
         const bool converts = fields.record.convert != 0;
         for (const S_PinKey& key : kPinKeys) {
+            const std::string name = section::Key(key.pattern, i);
             const int64_t least = key.zeroWhenIdle && !converts ? 0 : key.range.least;
-            read(section::Key(key.pattern, i), least, key.range.most, key.set);
+            if (key.zeroWhenIdle && converts && section::C_SectionReader::Trimmed(r.Value(name)).empty())
+                r.Refuse(name + " is missing (a converting pin takes " + std::to_string(key.range.least) + " to " +
+                         std::to_string(key.range.most) + ")");
+            else read(name, least, key.range.most, key.set);
         }
-        // The point count is a 16-bit field; a converting pin's points lie within the sound.
+        // A converting pin left without a resolution it can use (its key refused) is not taken as
+        // converting: what the pin map then saves, it reads back.
+        for (const S_PinKey& key : kPinKeys)
+            if (converts && key.zeroWhenIdle && key.get(fields) < key.range.least) fields.record.convert = 0;
+        // The point count is a 16-bit field; a converting pin's points lie within the sound, and
+        // the curve table takes them whole.
         const std::string points = section::Key(kPinPointsKey, i);
-        self.SetPoints(i, LoadPoints(r, points, LoadTableCount(r, points + "Num", UINT16_MAX),
-                                     converts ? kPinPointSamples.least : INT32_MIN));
+        S_PointRules rules;
+        if (converts) rules = {kPinPointSamples.least, kPinPointSamples.most, true};
+        self.SetPoints(i, LoadPoints(r, points, LoadTableCount(r, points + "Num", UINT16_MAX), rules));
     }
 }
 
@@ -702,7 +725,8 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
      [](C_Map& self, section::C_SectionReader& r, const Row& row) {
          self.m_dynamicColors.assign(LoadTableCount(r, std::string(row.key) + "Number", kMaxLevelTable), 0);
          for (size_t k = 0; k < self.m_dynamicColors.size(); ++k)
-             self.m_dynamicColors[k] = LoadColour(r, section::Key("%sColor%d", row.key, static_cast<int>(k)), 0);
+             self.m_dynamicColors[k] =
+                 LoadColour(r, section::Key("%sColor%d", row.key, static_cast<int>(k)), 0, true);
      },
      [](I_Map& from, I_Map& to) {
          const int count = from.GetDynamicCurveNumber();
@@ -713,7 +737,9 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
     {"DynamicCurveTableCP", 0, kRowNoCompare,
      [](C_Map& self, section::C_SectionWriter& w, const Row& row) { return SavePoints(w, row.key, self.m_dynamicTable); },
      [](C_Map& self, section::C_SectionReader& r, const Row& row) {
-         self.m_dynamicTable = LoadPoints(r, row.key, LoadTableCount(r, std::string(row.key) + "Num", kMaxLevelTable));
+         // The table spans the levels 0 .. 255 and is taken whole.
+         self.m_dynamicTable = LoadPoints(r, row.key, LoadTableCount(r, std::string(row.key) + "Num", kMaxLevelTable),
+                                          {0, kMaxLevelTable - 1, true});
      },
      [](I_Map& from, I_Map& to) {
          int count = 0;
@@ -801,11 +827,11 @@ const MapRow C_VexilonPinMapInfoMgr::kRows[] = {
     ChannelRow<&C_Map::m_x, kDefaultX, &I_Map::GetColorLEDx, &I_Map::SetColorLEDx>("ColorLED%sx"),
     ChannelRow<&C_Map::m_y, kDefaultY, &I_Map::GetColorLEDy, &I_Map::SetColorLEDy>("ColorLED%sy"),
     // The colour mixer's luminances are lumens; a compensation below 0 moves a wavelength the
-    // other way.
+    // other way, and one of 1 (or -1) to the end of the chip's range.
     ChannelRow<&C_Map::m_bigY, kDefaultBigY, &I_Map::GetColorLEDBigY, &I_Map::SetColorLEDBigY,
                C_Map::E_ChannelCheck::kNotNegative>("ColorLED%sBigY"),
     ChannelRow<&C_Map::m_comp, kDefaultComp, &I_Map::GetColorLEDComp, &I_Map::SetColorLEDComp,
-               C_Map::E_ChannelCheck::kFinite>("ColorLED%sComp"),
+               C_Map::E_ChannelCheck::kUnit>("ColorLED%sComp"),
     {"SerialLED", 0, 0,
      [](C_Map& self, section::C_SectionWriter& w, const Row&) { return self.m_serialLed.SaveToIni(w.Ini()) != 0; },
      [](C_Map& self, section::C_SectionReader& r, const Row&) { self.m_serialLed.Load(r); },
@@ -852,10 +878,19 @@ int C_VexilonPinMapInfoMgr::LoadFromIni(I_CUIniFile* ini) {
     return m_loadRefusal.empty() ? 1 : 0;
 }
 
-int32_t C_VexilonPinMapInfoMgr::LoadColour(section::C_SectionReader& r, const std::string& key, int32_t def) {
+int32_t C_VexilonPinMapInfoMgr::LoadColour(section::C_SectionReader& r, const std::string& key, int32_t def, bool rgb) {
     // A key without a value reads as a missing one, as the other keys of the section do.
     const std::string_view stored = section::C_SectionReader::Trimmed(r.Value(key));
     if (stored.empty()) return def;
+    if (rgb) {
+        // Red, green and blue of a byte each: a 25th bit is cut by every table, a negative value
+        // is white there.
+        const std::optional<int64_t> value = WrittenInteger(stored);
+        if (value && (*value < 0 || *value > kRgbMost)) {
+            r.Refuse(key + " = " + std::string(stored) + " is outside 0 to 0xFFFFFF (a colour of three bytes)");
+            return def;
+        }
+    }
     std::optional<int32_t> colour = ColourValue(stored);
     if (colour) return *colour;
     r.Refuse(key + " = \"" + std::string(stored) +

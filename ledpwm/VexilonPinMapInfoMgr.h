@@ -31,12 +31,15 @@ struct S_PinSettingRange {
     int64_t least;
     int64_t most;
 };
+// A pin's output port and the pin of that port, as a project keeps them.
+inline constexpr S_PinSettingRange kPinPorts{0, UINT16_MAX};
+inline constexpr S_PinSettingRange kPinPortPins{0, UINT8_MAX};
 // A kind: 0, 1 (hardware) or 2 (shared level resolution).
 inline constexpr S_PinSettingRange kPinPwmTypes{0, 2};
 // The stop value, the keep level and a control point's level are bytes.
 inline constexpr S_PinSettingRange kPinLevels{0, UINT8_MAX};
 // The sample frequency and the level resolution: the conversion takes no 0, and the curve table
-// carries each in one byte.
+// carries each in one byte. A converting pin without them is refused as one with 0.
 inline constexpr S_PinSettingRange kPinResolutions{1, UINT8_MAX};
 // A control point's sample position within the sound.
 inline constexpr S_PinSettingRange kPinPointSamples{0, INT32_MAX};
@@ -239,13 +242,15 @@ private:
         void (*set)(S_PinFields&, int64_t);
         // The values the key takes; a value outside is refused, never cut to the field.
         S_PinSettingRange range;
-        // A pin that does not convert may also hold 0 (it is not converted with it).
+        // A pin that does not convert may also hold 0 (it is not converted with it); a converting
+        // pin must have the key.
         bool zeroWhenIdle = false;
     };
     static const S_PinKey kPinKeys[];
     // A colour key read as a decimal or a 0x hexadecimal number; a missing key gives def, a text
-    // that is neither is refused by the reader (and gives def).
-    static int32_t LoadColour(section::C_SectionReader& r, const std::string& key, int32_t def);
+    // that is neither is refused by the reader (and gives def). An RGB colour takes 0 to
+    // 0xFFFFFF only; any other takes the 32 bits a save writes.
+    static int32_t LoadColour(section::C_SectionReader& r, const std::string& key, int32_t def, bool rgb = false);
     // One row per setting or family of keys, walked by load, save, copy and compare.
     static const Row kRows[];
     static bool SavePins(C_VexilonPinMapInfoMgr& self, section::C_SectionWriter& w, const Row& row);
@@ -255,9 +260,10 @@ private:
     // The three channel keys of a colour-LED setting ("%s" in the row's key: R, G, B).
     template <auto Member>
     static bool SaveChannels(C_VexilonPinMapInfoMgr& self, section::C_SectionWriter& w, const Row& row);
-    // What the load of a channel key takes: any value of its type, a finite number, or a finite
+    // What the load of a channel key takes: any value of its type, a number from -1 to 1 (a
+    // compensation, which moves a wavelength at most to an end of the chip's range), or a finite
     // number that is not negative (the colour mixer's lumens and luminances).
-    enum class E_ChannelCheck { kAsType, kFinite, kNotNegative };
+    enum class E_ChannelCheck { kAsType, kUnit, kNotNegative };
     template <auto Member, const auto& Defaults, E_ChannelCheck Check = E_ChannelCheck::kAsType>
     static void LoadChannels(C_VexilonPinMapInfoMgr& self, section::C_SectionReader& r, const Row& row);
     template <auto Member, const auto& Defaults, auto Get, auto Set, E_ChannelCheck Check = E_ChannelCheck::kAsType>

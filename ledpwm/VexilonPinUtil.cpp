@@ -24,10 +24,14 @@ public:
         return m.asInt();
     }
     // An integer a converting pin needs in [least, most]: any other value, or one of another
-    // type, is refused with its path and its JSON text (and gives def).
-    int32_t Needed(const Json::Value& o, const char* key, int32_t def, S_PinSettingRange range) {
+    // type, is refused with its path and its JSON text (and gives def). A missing member gives
+    // def, or is refused when the pin must have it.
+    int32_t Needed(const Json::Value& o, const char* key, int32_t def, S_PinSettingRange range, bool required) {
         const int64_t least = range.least, most = range.most;
         const Json::Value& m = o[key];
+        if (m.isNull() && required)
+            m_refused.push_back(m_path + key + " is missing (a converting pin takes " + std::to_string(least) + " to " +
+                                std::to_string(most) + ")");
         if (m.isNull()) return def;
         Json::StreamWriterBuilder writer;
         writer["indentation"] = "";
@@ -101,17 +105,18 @@ void ReadCurve(C_MemberReader& r, const Json::Value& e, int index, VexilonCurve&
     const Json::Value& o = r.Object(e, pin) ? e : empty;
     r.Enter(pin + ".");
     c.SetEnable(r.Bool(o, "CuvEnable", false) ? 1 : 0);
-    c.SetPortIdx(r.Int(o, "PortIdx", 0));
-    c.SetPinIdx(r.Int(o, "PinIdx", 0));
-    // A converting pin's settings take what a project's pin map takes; a pin that does not
-    // convert is not checked.
+    // A converting pin's settings take what a project's pin map takes, and it must have its
+    // resolutions (without them it would convert with 0); a pin that does not convert is not
+    // checked.
     const bool converts = c.GetEnable() != 0;
-    auto setting = [&](const Json::Value& in, const char* key, S_PinSettingRange range) {
-        return converts ? r.Needed(in, key, 0, range) : r.Int(in, key, 0);
+    auto setting = [&](const Json::Value& in, const char* key, S_PinSettingRange range, bool required = false) {
+        return converts ? r.Needed(in, key, 0, range, required) : r.Int(in, key, 0);
     };
+    c.SetPortIdx(setting(o, "PortIdx", kPinPorts));
+    c.SetPinIdx(setting(o, "PinIdx", kPinPortPins));
     c.SetPWMType(setting(o, "PWMType", kPinPwmTypes));
-    c.SetLvlRes(setting(o, "LvlRes", kPinResolutions));
-    c.SetSmplFreq(setting(o, "SmplFreq", kPinResolutions));
+    c.SetLvlRes(setting(o, "LvlRes", kPinResolutions, true));
+    c.SetSmplFreq(setting(o, "SmplFreq", kPinResolutions, true));
     c.SetStopValue(static_cast<uint8_t>(setting(o, "StopValue", kPinLevels)));
     c.SetKeepValue(static_cast<uint8_t>(setting(o, "KeepValue", kPinLevels)));
     c.SetOtpAlias(r.Text(o, "OtpAlias").c_str());
@@ -194,7 +199,8 @@ int C_VexilonPinUtil::WriteJson(Json::Value* v) {
         Json::Value& e = a[static_cast<Json::ArrayIndex>(i)];
         if (!e.isObject()) e = Json::Value(Json::objectValue);
         e["CuvEnable"] = c.GetEnable() != 0;
-        e["PortIdx"] = c.GetPortIdx() & 0xFF;
+        // The port takes the 16 bits a project's pin map keeps: written whole, it reads back.
+        e["PortIdx"] = c.GetPortIdx();
         e["PinIdx"] = c.GetPinIdx() & 0xFF;
         e["PWMType"] = c.GetPWMType() & 0xFF;
         e["LvlRes"] = c.GetLvlRes() & 0xFF;

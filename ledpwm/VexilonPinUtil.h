@@ -83,8 +83,9 @@ public:
     int ReadJson(Json::Value* v) override;
     const std::vector<std::string>& GetBadMembers() const override { return m_badMembers; }
     // A converting pin's settings outside what a project's pin map takes (the ranges beside the
-    // pin map: PWMType 0 to 2; LvlRes and SmplFreq 1 to 255; StopValue, KeepValue and a point's
-    // CtpLev 0 to 255; CtpSmp 0 and more), or not integers, each with its path and JSON text.
+    // pin map: PortIdx 0 to 65535; PinIdx 0 to 255; PWMType 0 to 2; LvlRes and SmplFreq 1 to 255,
+    // and missing ones; StopValue, KeepValue and a point's CtpLev 0 to 255; CtpSmp 0 and more), or
+    // not integers, each with its path and JSON text.
     const std::vector<std::string>& GetRefusedSettings() const override { return m_refused; }
     // Writes v["VexilonWrapInfoMgr"]: both frequencies and 32 pin objects. 1; 0 for a value that
     // is neither null nor an object.

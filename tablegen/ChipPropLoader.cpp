@@ -46,11 +46,12 @@ void C_ChipPropLoader::FreeChipdex() {
     m_service = nullptr;
 }
 
-I_ItemProperty* C_ChipPropLoader::GetChipItemProperty(const char* chipName) {
-    return GetChipItemProperty(chipName, GetModuleFolder(1).c_str());
+I_ItemProperty* C_ChipPropLoader::GetChipItemProperty(const char* chipName, std::string* failure) {
+    return GetChipItemProperty(chipName, GetModuleFolder(1).c_str(), failure);
 }
 
-I_ItemProperty* C_ChipPropLoader::GetChipItemProperty(const char* chipName, const char* folder) {
+I_ItemProperty* C_ChipPropLoader::GetChipItemProperty(const char* chipName, const char* folder, std::string* failure) {
+    if (failure) failure->clear();
     const std::string name = chipName ? chipName : "";
     const std::string current = WithoutTrailingSeparator(folder ? folder : "");
     if (current != m_folder || m_configPath.empty()) {
@@ -58,28 +59,32 @@ I_ItemProperty* C_ChipPropLoader::GetChipItemProperty(const char* chipName, cons
         m_configPath = m_folder + "/" + kConfigName;
         FreeChipdex();
     }
-    if (IsCfgLoaded(m_configPath.c_str())) return LoadChipItemFromCfg(m_configPath.c_str(), name.c_str());
+    if (IsCfgLoaded(m_configPath.c_str())) return LoadChipItemFromCfg(m_configPath.c_str(), name.c_str(), failure);
     if (!m_chipdex) {
         m_chipdex = LoadDllLibrary((m_folder + "/" + kChipdexName).c_str(), kLoaderCaption, nullptr, 0);
         m_service =
             reinterpret_cast<ServiceFn>(GetDllProcAddress(m_chipdex, kServiceExport, kLoaderCaption, nullptr, 0));
         if (!m_service) FreeChipdex();
     }
-    if (!m_service) return LoadChipItemFromCfg(m_configPath.c_str(), name.c_str());
+    if (!m_service) return LoadChipItemFromCfg(m_configPath.c_str(), name.c_str(), failure);
     void* item = nullptr;
     if (m_service(CHIPDEX_KIND_ITEM_PROPERTY, m_configPath.c_str(), name.c_str(), &item) && item)
         return static_cast<I_ItemProperty*>(item);
-    return LoadChipItemFromCfg(m_configPath.c_str(), name.c_str());
+    return LoadChipItemFromCfg(m_configPath.c_str(), name.c_str(), failure);
 }
 
 bool C_ChipPropLoader::IsCfgLoaded(const char* path) const { return path && m_files.count(CanonicalPath(path)) != 0; }
 
-I_ItemProperty* C_ChipPropLoader::LoadChipItemFromCfg(const char* path, const char* item) {
+I_ItemProperty* C_ChipPropLoader::LoadChipItemFromCfg(const char* path, const char* item, std::string* failure) {
     const std::string file = path ? path : "";
     const std::string name = item ? item : "";
     const std::string canonical = CanonicalPath(file);
     const std::string key = "<" + canonical + "><" + name + ">";
-    if (auto found = m_items.find(key); found != m_items.end()) return found->second.get();
+    if (failure) failure->clear();
+    if (auto found = m_items.find(key); found != m_items.end()) {
+        if (auto said = m_failures.find(key); failure && said != m_failures.end()) *failure = said->second;
+        return found->second.get();
+    }
 
     I_CUIniFile* ini = nullptr;
     std::string message;
@@ -98,7 +103,11 @@ I_ItemProperty* C_ChipPropLoader::LoadChipItemFromCfg(const char* path, const ch
         if (!property->Exists())
             message = StringFormat("Fail to load chip item [%s] from file %s", name.c_str(), file.c_str());
     }
-    if (!message.empty()) ShowError(message);
+    if (!message.empty()) {
+        ShowError(message);
+        m_failures[key] = message;
+        if (failure) *failure = message;
+    }
     if (!property) property = std::make_unique<C_ItemProperty>(static_cast<I_CUIniFile*>(nullptr), name.c_str());
     return m_items.emplace(key, std::move(property)).first->second.get();
 }

@@ -26,16 +26,17 @@ public:
     C_ChipPropLoader& operator=(const C_ChipPropLoader&) = delete;
 
     // The chip's item from the file beside this module (GetModuleFolder).
-    I_ItemProperty* GetChipItemProperty(const char* chipName);
+    I_ItemProperty* GetChipItemProperty(const char* chipName, std::string* failure = nullptr);
     // The chip's item from "ChipProperty.cfg" in the folder; a change of folder frees the loaded
-    // Chipdex. Never null: an item that exists nowhere is an empty one (after a message).
-    I_ItemProperty* GetChipItemProperty(const char* chipName, const char* folder);
+    // Chipdex. Never null: an item that exists nowhere is an empty one (after a message, shown
+    // once; with failure, its text at every call for that item, "" for an item that was read).
+    I_ItemProperty* GetChipItemProperty(const char* chipName, const char* folder, std::string* failure = nullptr);
     // Whether the file (canonical path) has been read.
     bool IsCfgLoaded(const char* path) const;
     // The item from the file itself, read once and kept; failures show "Fail to load ini from
     // %s", "Cannot find file %s to load chip item info[%s]" or "Fail to load chip item [%s] from
     // file %s" and give an empty item, kept like a found one. Never null.
-    I_ItemProperty* LoadChipItemFromCfg(const char* path, const char* item);
+    I_ItemProperty* LoadChipItemFromCfg(const char* path, const char* item, std::string* failure = nullptr);
 
     // The configuration file of the current folder.
     const std::string& GetConfigPath() const { return m_configPath; }
@@ -48,6 +49,7 @@ private:
     ModuleHandle m_chipdex = nullptr;
     ServiceFn m_service = nullptr;
     std::map<std::string, std::unique_ptr<C_ItemProperty>> m_items;  // "<path><item>"
+    std::map<std::string, std::string> m_failures;                   // "<path><item>": its message
     std::map<std::string, std::unique_ptr<C_CUIniFile>> m_files;     // canonical path
     std::string m_folder;
     std::string m_configPath;

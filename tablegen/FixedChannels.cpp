@@ -18,8 +18,8 @@ bool LoadFixedPolyphonySettings(S_FixedChannelSettings& settings, I_SynthLibConf
                                 const char* folder) {
     if (settings.chipName.empty() || !configuration) return false;
     C_ChipPropLoader& loader = C_ChipPropLoader::Instance();
-    I_ItemProperty* chip = folder ? loader.GetChipItemProperty(settings.chipName.c_str(), folder)
-                                  : loader.GetChipItemProperty(settings.chipName.c_str());
+    I_ItemProperty* chip = folder ? loader.GetChipItemProperty(settings.chipName.c_str(), folder, &settings.chipFailure)
+                                  : loader.GetChipItemProperty(settings.chipName.c_str(), &settings.chipFailure);
     settings.totalPolyphony = chip->GetBool(kSupportsMidi) ? configuration->GetPolyphonyNum() : 0;
     settings.fixingEnabled = configuration->GetMidiFixCHEnable() != 0 && settings.totalPolyphony > 0;
     settings.channel10Fixed = configuration->GetCH10FixedToMidi1() != 0 && settings.fixingEnabled;

@@ -29,6 +29,7 @@ struct S_FixedChannelSettings {
     std::array<int32_t, kMidiChannels> requested{};
     std::array<uint8_t, kMidiChannels> result{};
     std::string overflow;
+    std::string chipFailure;  // why the chip's item could not be read ("" when it was)
 };
 
 // Reads the settings for the chip: false, with nothing read, for an empty chip name or a null

@@ -88,30 +88,45 @@ constexpr S_ParamRow kParamRows[] = {
 };
 
 // A setting the files carry in fewer bits than it is kept in, or that sizes a table: a value
-// outside its range is refused before anything is written, never cut to fit.
+// outside its range is refused before anything is written, never cut to fit. A family of keys
+// (count above 1) names each member by its number from 1 in the key pattern.
 struct S_ValueRange {
     const char* key;
     int64_t least;
     int64_t most;
     const char* why;
-    int64_t (*value)(I_SynthLibConfigInfoMgr*, I_VexilonPinMapInfoMgr*);
-    bool (*used)(I_VexilonPinMapInfoMgr*);
+    int64_t (*value)(I_SynthLibConfigInfoMgr*, I_VexilonPinMapInfoMgr*, int member);
+    bool (*used)(I_SynthLibConfigInfoMgr*, I_VexilonPinMapInfoMgr*);
+    int count = 1;
 };
-bool Always(I_VexilonPinMapInfoMgr*) { return true; }
-bool WithColorFly(I_VexilonPinMapInfoMgr* pinMap) { return pinMap->GetDynamicCurveEnable() != 0; }
+bool Always(I_SynthLibConfigInfoMgr*, I_VexilonPinMapInfoMgr*) { return true; }
+bool WithColorFly(I_SynthLibConfigInfoMgr*, I_VexilonPinMapInfoMgr* pinMap) {
+    return pinMap->GetDynamicCurveEnable() != 0;
+}
+// The fixed voices are read (and refused by a project's load) only while fixing is on.
+bool WithFixedChannels(I_SynthLibConfigInfoMgr* synth, I_VexilonPinMapInfoMgr*) {
+    return synth->GetMidiFixCHEnable() != 0;
+}
 constexpr S_ValueRange kValueRanges[] = {
     {"ChannelNum", 0, kSynthLibChannelLists, "a configuration holds 32 speech channels; -1 is 65535 in its 16 bits",
-     [](I_SynthLibConfigInfoMgr* s, I_VexilonPinMapInfoMgr*) -> int64_t { return s->GetChannelNum(); }, Always},
+     [](I_SynthLibConfigInfoMgr* s, I_VexilonPinMapInfoMgr*, int) -> int64_t { return s->GetChannelNum(); }, Always},
     {"PolyphonyNum", 0, kSynthLibChannelLists, "a configuration holds 32 voices; -1 is 65535 in its 16 bits",
-     [](I_SynthLibConfigInfoMgr* s, I_VexilonPinMapInfoMgr*) -> int64_t { return s->GetPolyphonyNum(); }, Always},
+     [](I_SynthLibConfigInfoMgr* s, I_VexilonPinMapInfoMgr*, int) -> int64_t { return s->GetPolyphonyNum(); }, Always},
     {"PWMOutputRates", 0, UINT16_MAX, "UINT16_PWMOutputRate is 16 bits",
-     [](I_SynthLibConfigInfoMgr* s, I_VexilonPinMapInfoMgr*) -> int64_t { return s->GetPWMOutputRates(); }, Always},
+     [](I_SynthLibConfigInfoMgr* s, I_VexilonPinMapInfoMgr*, int) -> int64_t { return s->GetPWMOutputRates(); },
+     Always},
     {"DynamicCurveGroupNum", 0, kMaxRunTimeCurveGroups, "a group takes three of the 32 pins; 0 counts as 1",
-     [](I_SynthLibConfigInfoMgr*, I_VexilonPinMapInfoMgr* p) -> int64_t { return p->GetDynamicCurveGroupNum(); },
+     [](I_SynthLibConfigInfoMgr*, I_VexilonPinMapInfoMgr* p, int) -> int64_t { return p->GetDynamicCurveGroupNum(); },
      WithColorFly},
     {"DynamicCurveNumber", 0, kMaxRunTimeCurveColors, "the colour-fly index table counts its colours in one byte",
-     [](I_SynthLibConfigInfoMgr*, I_VexilonPinMapInfoMgr* p) -> int64_t { return p->GetDynamicCurveNumber(); },
+     [](I_SynthLibConfigInfoMgr*, I_VexilonPinMapInfoMgr* p, int) -> int64_t { return p->GetDynamicCurveNumber(); },
      WithColorFly},
+    {"MidiFixCH%dPolyphonyNum", 0, kSynthLibChannelLists,
+     "a channel keeps at most the 32 voices of a configuration; its MelodyFixedChannelSetting is one byte",
+     [](I_SynthLibConfigInfoMgr* s, I_VexilonPinMapInfoMgr*, int channel) -> int64_t {
+         return s->GetMidiFixCHPolyphonyNum(channel);
+     },
+     WithFixedChannels, kMidiChannels},
 };
 
 void Log(const std::string& text) {
@@ -123,12 +138,16 @@ void Log(const std::string& text) {
 std::string RefusedSettings(I_SynthLibConfigInfoMgr* synth, I_VexilonPinMapInfoMgr* pinMap) {
     std::string refused;
     for (const S_ValueRange& range : kValueRanges) {
-        if (!range.used(pinMap)) continue;
-        const int64_t value = range.value(synth, pinMap);
-        if (value >= range.least && value <= range.most) continue;
-        if (!refused.empty()) refused += "; ";
-        refused += StringFormat("%s = %lld is outside %lld to %lld (%s)", range.key, static_cast<long long>(value),
-                                static_cast<long long>(range.least), static_cast<long long>(range.most), range.why);
+        if (!range.used(synth, pinMap)) continue;
+        for (int member = 0; member < range.count; ++member) {
+            const int64_t value = range.value(synth, pinMap, member);
+            if (value >= range.least && value <= range.most) continue;
+            if (!refused.empty()) refused += "; ";
+            const std::string key = range.count > 1 ? StringFormat(range.key, member + 1) : range.key;
+            refused +=
+                StringFormat("%s = %lld is outside %lld to %lld (%s)", key.c_str(), static_cast<long long>(value),
+                             static_cast<long long>(range.least), static_cast<long long>(range.most), range.why);
+        }
     }
     return refused;
 }
@@ -146,7 +165,7 @@ uint32_t MaxEventCount(I_VexilonPinMapInfoMgr* pinMap) {
 
 std::vector<S_ParamEntry> BuildParameterList(const char* chipName, I_SynthLibConfigInfoMgr* synth,
                                              I_VexilonPinMapInfoMgr* pinMap, const std::string& configFolder,
-                                             std::string* overflow) {
+                                             std::string* overflow, std::string* chipFailure) {
     C_N439HwEngineRamCal ram(chipName, synth);
     const S_ParamSources sources{ram, synth, pinMap};
     std::vector<S_ParamEntry> list;
@@ -157,6 +176,7 @@ std::vector<S_ParamEntry> BuildParameterList(const char* chipName, I_SynthLibCon
     if (LoadFixedPolyphonySettings(fixed, synth, configFolder.empty() ? nullptr : configFolder.c_str()))
         ComputeFixedChannelSettings(fixed);
     if (overflow) *overflow = fixed.overflow;
+    if (chipFailure) *chipFailure = fixed.chipFailure;
     for (int channel = 0; channel < kMidiChannels; ++channel)
         list.push_back({StringFormat(kFixedChannelName, channel + 1), fixed.result[channel], 1});
     return list;
@@ -168,17 +188,27 @@ C_InitTableInfoMgr::C_InitTableInfoMgr(const char* chipName, I_ModuleStatInfoMgr
       m_mode(mode),
       m_project(project),
       m_configFolder(configFolder),
-      m_haveFolder(outputFolder != nullptr) {
+      m_haveFolder(outputFolder != nullptr),
+      m_folder(outputFolder ? outputFolder : "") {
     if (!outputFolder || mode < 0 || mode >= kModeCount) return;
-    std::string folder = outputFolder;
-    std::error_code error;
-    if (!folder.empty() && folder.back() != '/' && std::filesystem::is_directory(folder, error)) folder += '/';
+    std::string folder = m_folder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
     for (int file = 0; file < kInitTableFiles; ++file) m_paths[file] = folder + kOutputModes[mode].fileNames[file];
+}
+
+std::string C_InitTableInfoMgr::FolderRefusal() const {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(m_folder, error);
+    if (m_folder.empty() || !std::filesystem::exists(status))
+        return "output folder \"" + m_folder + "\" does not exist";
+    if (!std::filesystem::is_directory(status)) return "output folder \"" + m_folder + "\" is not a folder";
+    return "";
 }
 
 int C_InitTableInfoMgr::Generate() {
     m_error.clear();
     m_warning.clear();
+    m_said.clear();
     auto fail = [this](std::string reason) {
         m_error = std::move(reason);
         return 0;
@@ -192,6 +222,8 @@ int C_InitTableInfoMgr::Generate() {
     if (!m_project->GetSubInterface(kSubSynthLibConfig, &synth) || !synth)
         return fail("the project has no synthesizer library settings");
     if (!m_project->GetSubInterface(kSubVexilonPinMap, &pinMap) || !pinMap) return fail("the project has no pin map");
+    // Only an existing folder is written into: a text naming nothing is no prefix of the names.
+    if (std::string refusal = FolderRefusal(); !refusal.empty()) return fail(refusal);
     auto* pins = static_cast<I_VexilonPinMapInfoMgr*>(pinMap);
     auto cannotWrite = [&](int file) { return fail("cannot write " + m_paths[file]); };
     const std::string refused = RefusedSettings(static_cast<I_SynthLibConfigInfoMgr*>(synth), pins);
@@ -202,8 +234,9 @@ int C_InitTableInfoMgr::Generate() {
 
     C_TextModeFile params;
     params.Put(kOutputModes[m_mode].paramHead);
-    for (const S_ParamEntry& entry : BuildParameterList(
-             m_chipName.c_str(), static_cast<I_SynthLibConfigInfoMgr*>(synth), pins, m_configFolder, &m_warning))
+    for (const S_ParamEntry& entry :
+         BuildParameterList(m_chipName.c_str(), static_cast<I_SynthLibConfigInfoMgr*>(synth), pins, m_configFolder,
+                            &m_warning, &m_said))
         params.Print(kOutputModes[m_mode].paramLine, entry.name.c_str(), entry.value);
     params.Put(kOutputModes[m_mode].paramEnd);
     if (!params.Save(m_paths[kParamFile])) return cannotWrite(kParamFile);

@@ -36,8 +36,10 @@ extern "C" __attribute__((visibility("default"))) int GenerateInitTableFiles(con
     try {
         C_InitTableInfoMgr tables(chipName, project, outputFolder, mode);
         const int result = tables.Generate();
-        // A warning of a generation that still answered 1 reaches the caller too.
+        // An error said and a warning of a generation that still answered 1 reach the caller too,
+        // the error first and marked as the chip properties show it.
         std::string text = result == 1 ? std::string() : tables.GetError();
+        if (result == 1 && !tables.GetSaidError().empty()) text = kInitTableSaidErrorMark + tables.GetSaidError();
         if (!tables.GetWarning().empty()) text += (text.empty() ? "" : "; ") + tables.GetWarning();
         KeepError(text);
         return result;

@@ -5,11 +5,19 @@
 
 namespace {
 
-// Blocks grow with the list, from this many slots to at most that many at a time.
+// Blocks grow with the list, from this many slots (or the fewer a list expects) to at most that
+// many at a time.
 constexpr size_t kFirstBlock = 64;
 constexpr size_t kLargestBlock = size_t{1} << 16;
 
 }  // namespace
+
+C_MelodyEventList::C_MelodyEventList() : firstBlock_(kFirstBlock) {}
+
+void C_MelodyEventList::Reserve(size_t count) {
+    m_items.reserve(count);
+    if (blocks_.empty()) firstBlock_ = std::clamp(count, size_t{1}, kFirstBlock);
+}
 
 C_MelodyEvent* C_MelodyEventList::Make(const MidiEventRecord* record) {
     if (!C_MelodyEvent::Copyable(record)) return nullptr;
@@ -38,6 +46,7 @@ void C_MelodyEventList::RemoveAll() {
     // Every event has ended: the storage goes with them.
     blocks_.clear();
     used_ = capacity_ = 0;
+    firstBlock_ = kFirstBlock;
     freeSlots_ = nullptr;
 }
 
@@ -46,7 +55,9 @@ C_MelodyEventList::U_Slot* C_MelodyEventList::TakeSlot() {
         freeSlots_ = slot->nextFree;
         return slot;
     }
-    if (blocks_.empty() || used_ == blocks_.back().size) AddBlock(std::clamp(capacity_, kFirstBlock, kLargestBlock));
+    // Each block after the first doubles the storage, up to the largest.
+    if (blocks_.empty() || used_ == blocks_.back().size)
+        AddBlock(blocks_.empty() ? firstBlock_ : std::clamp(capacity_, kFirstBlock, kLargestBlock));
     return &blocks_.back().slots[used_++];
 }
 

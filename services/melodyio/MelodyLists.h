@@ -53,7 +53,7 @@ class C_MelodyEventList : public C_MelodyItemList<C_MelodyEvent, I_MelodyEvent, 
     using Base = C_MelodyItemList<C_MelodyEvent, I_MelodyEvent, 0>;
 
 public:
-    C_MelodyEventList() = default;
+    C_MelodyEventList();
     ~C_MelodyEventList() override { RemoveAll(); }
 
     // A copy of the record in the list's storage, not yet in the list (PlaceAt puts it there,
@@ -62,9 +62,11 @@ public:
     C_MelodyEvent* Make(const MidiEventRecord* record);
     // Ends an event Make gave that is not in the list (RemoveAt takes one out).
     void Discard(C_MelodyEvent* event);
-    // Room in the list for that many events, so the next ones added do not move it. Throws
-    // std::bad_alloc when memory runs out.
-    void Reserve(size_t count) { m_items.reserve(count); }
+    // Room in the list for that many events, so the next ones added do not move it, and storage
+    // sized by them: a list that expects few events takes a first block of that many slots (a
+    // song of many short tracks pays for its events, not for a block each). Throws std::bad_alloc
+    // when memory runs out.
+    void Reserve(size_t count);
     // Ends every event, then empties the list as the library's lists do (ids from 1 again).
     void RemoveAll();
 
@@ -121,5 +123,6 @@ private:
     std::vector<S_Block> blocks_;
     size_t used_ = 0;              // slots of the last block handed out so far
     size_t capacity_ = 0;          // slots of every block
+    size_t firstBlock_;            // slots of the first block
     U_Slot* freeSlots_ = nullptr;  // slots of ended events, the last ended first
 };

@@ -33,8 +33,13 @@ void C_MelodyTrack::TimeAround(int index) {
 }
 
 C_MelodyTrack::~C_MelodyTrack() {
-    actionEvents_.ClearEvents();
+    if (actionEvents_) actionEvents_->ClearEvents();
     events_->Release();
+}
+
+I_ActionEventMgr* C_MelodyTrack::GetActionEventMgr() {
+    if (!actionEvents_) actionEvents_ = std::make_unique<C_ActionEventMgr>();
+    return actionEvents_.get();
 }
 
 int C_MelodyTrack::PlaceEvent(const MidiEventRecord* record, int index) {

@@ -1,7 +1,7 @@
 // C_MelodyTrack: one track of the melody model: its events in time order (as far as the editing
-// operations keep them so) and an action-event manager of its own for the host. Taking events out,
-// putting them in and moving them keep every other event at its absolute tick: the deltas around
-// the place are mended (an event put in keeps its own time).
+// operations keep them so) and an action-event manager of its own for the host (made when the host
+// first asks for it). Taking events out, putting them in and moving them keep every other event at
+// its absolute tick: the deltas around the place are mended (an event put in keeps its own time).
 #pragma once
 
 #include "MelodyLists.h"
@@ -9,6 +9,7 @@
 #include "interfaces/MelodyService.h"
 
 #include <functional>
+#include <memory>
 
 class C_MelodyTrack : public C_CUItem, public I_MelodyTrack {
 public:
@@ -19,7 +20,9 @@ public:
 
     int GetID() override { return id; }
     I_CUList<I_MelodyEvent>* GetEventList() override { return events_; }
-    I_ActionEventMgr* GetActionEventMgr() override { return &actionEvents_; }
+    // Made on first use: most tracks of a song never get action events, and a song may hold
+    // 65,535 tracks.
+    I_ActionEventMgr* GetActionEventMgr() override;
     int AddEvent(const MidiEventRecord* record) override;
     int AddEventBefore(const MidiEventRecord* record, int id) override;
     int AddEventAfter(const MidiEventRecord* record, int id) override;
@@ -48,5 +51,5 @@ private:
 
     // Reference counted like every item list; the track holds the one reference it was made with.
     C_MelodyEventList* events_;
-    C_ActionEventMgr actionEvents_;
+    std::unique_ptr<C_ActionEventMgr> actionEvents_;
 };

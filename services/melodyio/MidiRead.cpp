@@ -78,6 +78,7 @@ bool C_MidiRead::LoadBuffer(std::vector<uint8_t> bytes) {
 bool C_MidiRead::ParseHeader() {
     tracks_.clear();
     warnings_.clear();
+    trailing_ = {};
     event_ = {};
     const uint8_t* p = buffer_.data();
     const size_t size = buffer_.size();
@@ -111,7 +112,44 @@ bool C_MidiRead::ParseHeader() {
         tracks_.push_back(track);
         pos += length;
     }
+    NoteChunksPastTracks(pos);
     return true;
+}
+
+void C_MidiRead::NoteChunksPastTracks(size_t pos) {
+    // Chunks of other kinds may follow the tracks (a reader skips them); a track chunk there is
+    // music the header does not count, which the read leaves out: say so, once.
+    const uint8_t* p = buffer_.data();
+    const size_t size = buffer_.size();
+    size_t count = 0, first = 0;
+    while (size - pos >= kChunkHeaderSize) {
+        if (std::memcmp(p + pos, "MTrk", 4) == 0 && count++ == 0) first = pos;
+        const uint32_t length = midi::GetBe32(p + pos + 4);
+        if (length > size - pos - kChunkHeaderSize) break;
+        pos += kChunkHeaderSize + length;
+    }
+    if (count == 0) return;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%zu MTrk chunk%s after the %u track%s the header declares (offset %zu on) %s not read", count,
+                  count == 1 ? "" : "s", static_cast<unsigned>(trackCount_), trackCount_ == 1 ? "" : "s", first,
+                  count == 1 ? "is" : "are");
+    warnings_.push_back(text);
+}
+
+std::vector<std::string> C_MidiRead::Warnings() const {
+    std::vector<std::string> lines = warnings_;
+    if (trailing_.tracks == 0) return lines;
+    // One line a file however many tracks have such bytes: the first track, and how many.
+    char text[240];
+    int used =
+        std::snprintf(text, sizeof text, "Track %zu: %zu bytes after its End of Track (offset %zu on) are not read",
+                      trailing_.firstTrack + 1, trailing_.firstBytes, trailing_.firstOffset);
+    if (trailing_.tracks > 1 && used > 0 && static_cast<size_t>(used) < sizeof text)
+        std::snprintf(text + used, sizeof text - used, ", nor those after the End of Track of %zu more track%s",
+                      trailing_.tracks - 1, trailing_.tracks == 2 ? "" : "s");
+    lines.push_back(text);
+    return lines;
 }
 
 bool C_MidiRead::ReadByte(S_TrackReader& track, uint8_t& value) {
@@ -191,13 +229,7 @@ bool C_MidiRead::ReadEvent(size_t index) {
             track.ended = true;
             // Whatever the chunk holds after its End of Track is no part of the track: the read
             // goes on without it, and says so.
-            if (Left(track) > 0) {
-                char text[160];
-                std::snprintf(text, sizeof text,
-                              "Track %zu: %zu bytes after its End of Track (offset %zu on) are not read", index + 1,
-                              Left(track), track.pos);
-                warnings_.push_back(text);
-            }
+            if (Left(track) > 0 && trailing_.tracks++ == 0) trailing_ = {1, index, Left(track), track.pos};
         }
     } else {
         // System common and real-time messages do not belong in a file.

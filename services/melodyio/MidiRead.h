@@ -5,10 +5,11 @@
 // followed by one "MTrk" chunk per track. A track is a run of events, each after a delta time
 // (a variable-length quantity of at most four bytes): channel messages (with running status),
 // SysEx (0xF0/0xF7, length, payload) and meta events (0xFF, type, length, payload); the End of
-// Track meta (0x2F) ends it; bytes after it are not read (a warning says so). A data byte of a
-// channel message is below 0x80. Every length is checked against the bytes left in its chunk before
-// anything is read; a problem fails the read and leaves its reason in Reason() (the service's
-// known texts also on standard error).
+// Track meta (0x2F) ends it; bytes after it are not read (a warning says so, as it does for track
+// chunks after the count the header declares). A data byte of a channel message is below 0x80.
+// Every length is checked against the bytes left in its chunk before anything is read; a problem
+// fails the read and leaves its reason in Reason() (the service's known texts also on standard
+// error).
 //
 //   C_MidiRead reader;
 //   C_MelodyData model;
@@ -58,14 +59,17 @@ public:
     size_t Length() const { return buffer_.size(); }
     // Seconds since 1970 (UTC) of the file's last write.
     int64_t ModificationTime() const { return modTime_; }
-    // What the reads so far left out of the file, one line each (bytes after a track's End of
-    // Track); the read itself succeeds.
-    const std::vector<std::string>& Warnings() const { return warnings_; }
+    // What the reads so far left out of the file, one line each: track chunks after the count
+    // the header declares, and bytes after a track's End of Track (one line for all tracks: the
+    // first such track and how many more); the read itself succeeds.
+    std::vector<std::string> Warnings() const;
     // Why the last read failed (empty while every read succeeded).
     midi::C_FailReason& Reason() { return reason_; }
 
 private:
     bool ParseHeader();
+    // Notes the track chunks that follow the declared tracks from pos on.
+    void NoteChunksPastTracks(size_t pos);
     bool ReadVarLen(S_TrackReader& track, uint32_t& value);
     bool ReadByte(S_TrackReader& track, uint8_t& value);
     // A data byte of a channel message of the track: refused (with the track and the byte's
@@ -82,6 +86,13 @@ private:
     MidiEventRecord event_ = {};
     midi::C_FailReason reason_;
     std::vector<std::string> warnings_;
+    // The tracks with bytes after their End of Track, and the first of them.
+    struct S_Trailing {
+        size_t tracks = 0;
+        size_t firstTrack = 0;
+        size_t firstBytes = 0;
+        size_t firstOffset = 0;
+    } trailing_;
 };
 
 // A division with its top bit set is an SMPTE one: the high byte the negated frames per second

@@ -41,9 +41,21 @@ bool PutEvent(std::vector<uint8_t>& out, I_MelodyEvent& ev, uint8_t& running) {
     return true;
 }
 
-bool PutTrack(std::vector<uint8_t>& out, I_MelodyTrack& track) {
+bool PutTrack(std::vector<uint8_t>& out, I_MelodyTrack& track, int trackIndex, std::string* why) {
     I_CUList<I_MelodyEvent>* events = track.GetEventList();
     if (!events) return false;
+    // A file times each event by its delta from the one before: an event placed before one of a
+    // later time has no delta that gives its own time, and would be written at another.
+    for (int i = 1; i < events->GetCount(); ++i) {
+        I_MelodyEvent* before = events->GetAt(i - 1);
+        I_MelodyEvent* ev = events->GetAt(i);
+        if (!before || !ev || ev->GetTime() >= before->GetTime()) continue;
+        if (why)
+            *why = "Track " + std::to_string(trackIndex + 1) + ": event " + std::to_string(i + 1) + " at tick " +
+                   std::to_string(ev->GetTime()) + " comes after one at tick " + std::to_string(before->GetTime()) +
+                   ": the events are out of time order";
+        return false;
+    }
     // The chunk goes straight into the file's bytes; its length is put in once it is known.
     out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
     const size_t start = out.size();
@@ -64,7 +76,7 @@ bool PutTrack(std::vector<uint8_t>& out, I_MelodyTrack& track) {
 
 }  // namespace
 
-bool BuildSmf(I_MelodyData& model, std::vector<uint8_t>& out) {
+bool BuildSmf(I_MelodyData& model, std::vector<uint8_t>& out, std::string* why) {
     I_CUList<I_MelodyTrack>* tracks = model.GetTrackList();
     if (!tracks) return false;
     const int count = tracks->GetCount();
@@ -80,7 +92,7 @@ bool BuildSmf(I_MelodyData& model, std::vector<uint8_t>& out) {
     midi::PutBe16(out, model.GetDivision());
     for (int i = 0; i < count; ++i) {
         I_MelodyTrack* track = tracks->GetAt(i);
-        if (!track || !PutTrack(out, *track)) return false;
+        if (!track || !PutTrack(out, *track, i, why)) return false;
     }
     return true;
 }
@@ -89,7 +101,9 @@ bool WriteSmfFile(I_MelodyData& model, const std::string& path, midi::C_FailReas
     reason.Clear();
     std::vector<uint8_t> bytes;
     try {
-        if (!BuildSmf(model, bytes)) return reason.Keep("The melody holds a value that cannot be written");
+        std::string why;
+        if (!BuildSmf(model, bytes, &why))
+            return reason.Keep(why.empty() ? "The melody holds a value that cannot be written" : why.c_str());
     } catch (const std::exception&) {
         return reason.Tell("Out of memory during malloc call");
     }

@@ -7,14 +7,17 @@
 //     Standard MIDI File format;
 //   - an SMPTE division whose frame rate is not 24, 25, 29 (drop-frame 30) or 30 (the reader
 //     itself refuses 0 ticks a frame);
-//   - a tempo event of 0 us a quarter note with an event of any track at a later tick (a tick
-//     division only: SMPTE time ignores tempo events), which would put every later event at one
-//     instant; after the last event it times nothing.
+//   - a tempo of 0 us a quarter note in force after its tick (no later tempo event of that tick
+//     replaces it) with an event of any track at a later tick (a tick division only: SMPTE time
+//     ignores tempo events), which would put every later event at one instant; after the last
+//     event it times nothing.
 // It reads the model through its interface only, so a program that loads the service reads it too.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "TempoEvents.h"
 #include "interfaces/MelodyService.h"
@@ -33,19 +36,25 @@ inline std::string TimingRefusal(I_MelodyData& model) {
                    " frames a second; only 24, 25, 29 (drop-frame 30) and 30 exist";
         return "";
     }
-    // The earliest tempo event of 0 (the first met of one tick); only an event after it is harmed.
-    bool stopped = false;
-    int stopTrack = 0;
-    uint32_t stopTick = 0;
+    // The earliest tick after which a tempo of 0 holds; only an event after it is harmed. Of the
+    // tempo events of one tick the last (in track order, as the tempo map takes them) holds from
+    // there: a 0 another tempo replaces at its own tick stops nothing.
+    struct S_Tempo {
+        uint32_t tick;
+        int track;
+        uint32_t usPerQuarter;
+    };
+    std::vector<S_Tempo> tempos;
     ForEachTempoEvent(model, [&](int track, uint32_t tick, uint32_t usPerQuarter) {
-        if (usPerQuarter == 0 && (!stopped || tick < stopTick)) {
-            stopped = true;
-            stopTrack = track;
-            stopTick = tick;
-        }
+        tempos.push_back({tick, track, usPerQuarter});
         return true;
     });
-    if (!stopped || LatestEventTick(model) <= stopTick) return "";
-    return "the tempo event at tick " + std::to_string(stopTick) + " of track " + std::to_string(stopTrack + 1) +
+    std::stable_sort(tempos.begin(), tempos.end(), [](const S_Tempo& a, const S_Tempo& b) { return a.tick < b.tick; });
+    const S_Tempo* stop = nullptr;
+    for (size_t i = 0; i < tempos.size() && !stop; ++i)
+        if ((i + 1 == tempos.size() || tempos[i + 1].tick != tempos[i].tick) && tempos[i].usPerQuarter == 0)
+            stop = &tempos[i];
+    if (!stop || LatestEventTick(model) <= stop->tick) return "";
+    return "the tempo event at tick " + std::to_string(stop->tick) + " of track " + std::to_string(stop->track + 1) +
            " gives 0 us a quarter note, which would put every later event at one instant";
 }

@@ -139,8 +139,8 @@ TEST_F(WioRoad, VexilonMemberOfTheWrongTypeIsAWarning) {
     EXPECT_FALSE(PinEvents(run, 253).empty()) << run.output;
 }
 
-// Converting pins whose level resolution or sample frequency their fields cannot hold, or of the
-// wrong type, refuse the job naming each pin setting, not a file a later step would have read.
+// Converting pins whose level resolution, sample frequency or port pin their fields cannot hold, or
+// of the wrong type, refuse the job naming each pin setting, not a file a later step would have read.
 TEST_F(WioRoad, PinSettingsOutsideTheirFieldsAreNamed) {
     const std::string wio = Wio("light.WIO", wio_test::WiodPayload({{0, 2000, 5999, 255}}));
     const RunResult run = Convert(std::vector<std::string>{wio}, true, nullptr, [](Json::Value& curves) {
@@ -153,12 +153,17 @@ TEST_F(WioRoad, PinSettingsOutsideTheirFieldsAreNamed) {
         third["SmplFreq"] = 50;
         third["LvlRes"] = "31";
         curves.append(third);
+        // A port pin past its byte was written cut to it; it is refused as a project's pin map refuses it.
+        Json::Value fourth = third;
+        fourth["LvlRes"] = 31;
+        fourth["PinIdx"] = 256;
+        curves.append(fourth);
     });
     const std::vector<std::string> errors = LinesStartingWith(run.output, "Error:");
     ASSERT_EQ(errors.size(), 1u) << run.output;
     EXPECT_NE(errors[0].find("the job's pin settings refuse WIOCurve[0].LvlRes = 256 is outside 1 to 255; "
                              "WIOCurve[1].SmplFreq = 0 is outside 1 to 255; WIOCurve[2].LvlRes = \"31\" is no "
-                             "integer."),
+                             "integer; WIOCurve[3].PinIdx = 256 is outside 0 to 255."),
               std::string::npos)
         << errors[0];
     EXPECT_EQ(run.output.find("Cannot open the wave file"), std::string::npos) << run.output;

@@ -268,7 +268,8 @@ TEST(PinMap, HandEditedCountsAreBounded) {
     C_CUIniFile ini;
     ini.LoadText(
         "[VexilonPinMapInfo]\nIOExpanderNum=-5\nDynamicCurveNumber=-5\n"
-        "Pin0_AdjustCurveCtrlPointNum=65537\nPin0_Convert=1\nPin0_OutPinMultiPinValue=-2\n");
+        "Pin0_AdjustCurveCtrlPointNum=65537\nPin0_Convert=1\nPin0_XResolution=1\nPin0_YResolution=1\n"
+        "Pin0_OutPinMultiPinValue=-2\n");
     C_VexilonPinMapInfoMgr pins;
     EXPECT_EQ(pins.LoadFromIni(&ini), 0);
     // The point count is a 16-bit field: past it the count is refused, never cut.
@@ -392,7 +393,8 @@ TEST(PinMap, PinKeysAreReadAsWrittenOrRefused) {
         {"Pin3_YResolution", "0x3F", nullptr, 63},
         {"Pin3_YResolution", "63abc",
          "Pin3_YResolution = \"63abc\" is no integer (a decimal number, or 0x and hexadecimal digits)", 7},
-        {"Pin3_YResolution", "", nullptr, 0},  // an empty value reads as a missing key
+        // An empty value reads as a missing key, which a converting pin must have.
+        {"Pin3_YResolution", "", "Pin3_YResolution is missing (a converting pin takes 1 to 255)", 7},
         {"Pin3_Convert", "2", "Pin3_Convert = 2 is outside 0 to 1", 1},
         {"Pin3_Convert", "256", "Pin3_Convert = 256 is outside 0 to 1", 1},
         {"Pin3_Convert", "0x0", nullptr, 0},
@@ -415,6 +417,7 @@ TEST(PinMap, PinKeysAreReadAsWrittenOrRefused) {
         ConvertPin(pins, 3, 2, 7);
         std::string text = "[VexilonPinMapInfo]\nPin3_AdjustCurveCtrlPointNum=1\n";
         if (std::string(c.key) != "Pin3_AdjustCurveCtrlPoint0_X") text += "Pin3_AdjustCurveCtrlPoint0_X=5\n";
+        if (std::string(c.key) != "Pin3_AdjustCurveCtrlPoint0_Y") text += "Pin3_AdjustCurveCtrlPoint0_Y=0\n";
         for (const char* key : {"Pin3_Convert", "Pin3_OutPinPWMType", "Pin3_XResolution", "Pin3_YResolution",
                                 "Pin3_OutPortIndex", "Pin3_OutPortPinIndex", "Pin3_OutPinMultiPinValue"}) {
             if (std::string(key) == c.key) continue;
@@ -453,6 +456,25 @@ TEST(PinMap, PinKeysAreReadAsWrittenOrRefused) {
     }
 }
 
+// A converting pin without its resolutions, or one whose resolution is refused, is refused as a
+// whole and not taken as converting: what the pin map then saves, it reads back unrefused.
+TEST(PinMap, AConvertingPinWithoutAUsableResolutionSavesWhatItReadsBack) {
+    for (const char* text : {"Pin3_Convert=1\n", "Pin3_Convert=1\nPin3_XResolution=0\nPin3_YResolution=7\n",
+                             "Pin3_Convert=1\nPin3_XResolution=30\n"}) {
+        SCOPED_TRACE(text);
+        C_CUIniFile ini;
+        ini.LoadText(std::string("[VexilonPinMapInfo]\n") + text);
+        C_VexilonPinMapInfoMgr pins;
+        EXPECT_EQ(pins.LoadFromIni(&ini), 0);
+        EXPECT_NE(pins.LoadRefusal().find("Pin3_"), std::string::npos) << pins.LoadRefusal();
+        EXPECT_EQ(pins.GetPinInfo(3, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)->convert, 0);
+        C_CUIniFile saved;
+        ASSERT_EQ(pins.SaveToIni(&saved), 1);
+        C_VexilonPinMapInfoMgr again;
+        EXPECT_EQ(again.LoadFromIni(&saved), 1) << again.LoadRefusal();
+    }
+}
+
 // The flags of the colour tables take 0 and 1 only; a count is read as written.
 TEST(PinMap, TableFlagsTakeZeroAndOne) {
     for (const char* key : {"DynamicCurveEnable", "DynamicCurveActiveHigh", "WavLenColorLEDMixEn", "SerialLEDEnable"}) {
@@ -476,24 +498,30 @@ TEST(PinMap, TableFlagsTakeZeroAndOne) {
 
 // Colours are read in the notations the library reads numbers in: decimal as the save writes them
 // (a colour with its top bit set is negative) or 0x hexadecimal; any other text is refused by key.
+// A dynamic-curve colour is red, green and blue of a byte each: 0 to 0xFFFFFF, anything wider
+// refused (the tables would cut it); an event colour keeps its 32 bits.
 TEST(PinMap, ColoursAreReadInDecimalOrHexadecimal) {
     const struct {
         const char* value;
         bool taken;
         int32_t colour;
+        bool rgb;  // a dynamic-curve colour takes it too
     } cases[] = {
-        {"0xFF8000", true, 0xFF8000},
-        {"0XFF8000", true, 0xFF8000},
-        {"16744448", true, 0xFF8000},
-        {" 255 ", true, 255},
-        {"-1", true, -1},
-        {"4294967295", true, -1},
-        {"0xFFFFFFFF", true, -1},
-        {"0x100000000", false, 0},
-        {"4294967296", false, 0},
-        {"red", false, 0},
-        {"12abc", false, 0},
-        {"0x", false, 0},
+        {"0xFF8000", true, 0xFF8000, true},
+        {"0XFF8000", true, 0xFF8000, true},
+        {"16744448", true, 0xFF8000, true},
+        {" 255 ", true, 255, true},
+        {"0xFFFFFF", true, 0xFFFFFF, true},
+        {"-1", true, -1, false},
+        {"4294967295", true, -1, false},
+        {"0xFFFFFFFF", true, -1, false},
+        {"0x1000000", true, 0x1000000, false},
+        {"0x1FF8000", true, 0x1FF8000, false},
+        {"0x100000000", false, 0, false},
+        {"4294967296", false, 0, false},
+        {"red", false, 0, false},
+        {"12abc", false, 0, false},
+        {"0x", false, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -501,13 +529,15 @@ TEST(PinMap, ColoursAreReadInDecimalOrHexadecimal) {
         ini.LoadText(std::string("[VexilonPinMapInfo]\nDynamicCurveNumber=1\nDynamicCurveColor0=") + c.value +
                      "\nMaxEventColorNumber=1\nEventColorType0=1\nEventColor0=" + c.value + "\n");
         C_VexilonPinMapInfoMgr pins;
-        EXPECT_EQ(pins.LoadFromIni(&ini), c.taken ? 1 : 0);
-        EXPECT_EQ(pins.GetDynamicCurveColor(0), c.colour);
+        EXPECT_EQ(pins.LoadFromIni(&ini), c.taken && c.rgb ? 1 : 0);
+        EXPECT_EQ(pins.GetDynamicCurveColor(0), c.rgb ? c.colour : 0);
         EXPECT_EQ(pins.GetEventColor(0), c.taken ? c.colour : 16777215);  // a refused event colour stays white
+        if (c.taken && !c.rgb) {
+            EXPECT_EQ(pins.LoadRefusal(), std::string("DynamicCurveColor0 = ") + c.value +
+                                              " is outside 0 to 0xFFFFFF (a colour of three bytes)");
+        }
         if (!c.taken) {
-            EXPECT_NE(pins.LoadRefusal().find(std::string("DynamicCurveColor0 = \"") + c.value + "\" is no colour"),
-                      std::string::npos)
-                << pins.LoadRefusal();
+            EXPECT_NE(pins.LoadRefusal().find("DynamicCurveColor0 = "), std::string::npos) << pins.LoadRefusal();
             EXPECT_NE(pins.LoadRefusal().find(std::string("EventColor0 = \"") + c.value + "\" is no colour"),
                       std::string::npos)
                 << pins.LoadRefusal();

@@ -212,8 +212,9 @@ TEST(PinUtil, MemberOfTheWrongTypeTakesItsDefaultAndIsNamed) {
          "FWPwmFrequency", 1},
         {R"({"VexilonWrapInfoMgr": {"WIOCurve": {"0": {}}}})", "WIOCurve", 0},
         {R"({"VexilonWrapInfoMgr": {"WIOCurve": [7, {"CuvEnable": true}]}})", "WIOCurve[0]", 1},
-        {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "PortIdx": 4294967296}]}})",
-         "WIOCurve[1].PortIdx", 1},
+        // A converting pin's port is a setting the pin map checks (refused, not named here).
+        {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": false, "PortIdx": 4294967296}]}})",
+         "WIOCurve[1].PortIdx", 0},
         {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "OtpAlias": 1}]}})", "WIOCurve[1].OtpAlias",
          1},
         {R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": false, "AdjCtp": [{"CtpSmp": [1], "CtpLev": 4}]}]}})",
@@ -271,6 +272,12 @@ TEST(PinUtil, SettingsOfAConvertingPinOutsideWhatThePinMapTakesAreRefused) {
         {R"("AdjCtp": [{"CtpSmp": 0, "CtpLev": 0}, {"CtpSmp": 9, "CtpLev": -1}])",
          "AdjCtp[1].CtpLev = -1 is outside 0 to 255"},
         {R"("AdjCtp": [{"CtpSmp": 2147483647, "CtpLev": 255}])", ""},
+        // The port and its pin take the pin map's ranges; written whole, they read back.
+        {R"("PinIdx": 256)", "PinIdx = 256 is outside 0 to 255"},
+        {R"("PinIdx": -1)", "PinIdx = -1 is outside 0 to 255"},
+        {R"("PortIdx": 65536)", "PortIdx = 65536 is outside 0 to 65535"},
+        {R"("PortIdx": -1)", "PortIdx = -1 is outside 0 to 65535"},
+        {R"("PortIdx": 65535, "PinIdx": 255)", ""},
     };
     for (const auto& c : cases) {
         for (const bool converts : {true, false}) {
@@ -285,6 +292,20 @@ TEST(PinUtil, SettingsOfAConvertingPinOutsideWhatThePinMapTakesAreRefused) {
             EXPECT_EQ(util.GetRefusedSettings(), refused) << text;
             EXPECT_TRUE(util.GetBadMembers().empty() || !converts) << text;
         }
+    }
+
+    // A converting pin without its resolutions would convert with 0: the missing members are
+    // refused like an explicit 0.
+    {
+        Json::Value job = Parse(R"({"VexilonWrapInfoMgr": {"WIOCurve": [{}, {"CuvEnable": true, "PortIdx": 300}]}})");
+        C_VexilonPinUtil util;
+        ASSERT_EQ(util.ReadJson(&job), 1);
+        EXPECT_EQ(util.GetRefusedSettings(),
+                  (std::vector<std::string>{"WIOCurve[1].LvlRes is missing (a converting pin takes 1 to 255)",
+                                            "WIOCurve[1].SmplFreq is missing (a converting pin takes 1 to 255)"}));
+        Json::Value written;
+        ASSERT_EQ(util.WriteJson(&written), 1);
+        EXPECT_EQ(written["VexilonWrapInfoMgr"]["WIOCurve"][1]["PortIdx"].asInt(), 300);
     }
 
     // The pin map names every refusal of the job; a job without one clears it.

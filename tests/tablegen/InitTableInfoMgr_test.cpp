@@ -408,6 +408,11 @@ TEST_F(GenerationTest, EveryIntegerKeyIsReadAsWrittenOrRefusedNamed) {
         int64_t least, most;          // what the field holds
         int64_t fileLeast, fileMost;  // what the files carry (both 0: what the field holds)
         Get get;
+        // A key a converting pin must have: its absence is refused with this text.
+        const char* missing = nullptr;
+        // A point count: a count above the points written is refused, naming the first missing key.
+        int64_t pointsWritten = INT64_MAX;
+        const char* firstMissing = nullptr;
     } keys[] = {
         {"ChannelNum", true, 0, UINT16_MAX, 0, 32,
          [](C_ModuleStatInfoMgr& m) -> int64_t { return m.SynthLibConfig().GetChannelNum(); }},
@@ -433,13 +438,17 @@ TEST_F(GenerationTest, EveryIntegerKeyIsReadAsWrittenOrRefusedNamed) {
         {"Pin0_MapEventIndex", false, 0, UINT8_MAX, 0, 0,
          [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->eventCode; }},
         {"Pin0_XResolution", false, 1, UINT8_MAX, 0, 0,
-         [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->xResolution; }},
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->xResolution; },
+         "Pin0_XResolution is missing (a converting pin takes 1 to 255)"},
         {"Pin0_YResolution", false, 1, UINT8_MAX, 0, 0,
-         [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->yResolution; }},
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->yResolution; },
+         "Pin0_YResolution is missing (a converting pin takes 1 to 255)"},
         {"Pin0_AdjustCurveCtrlPointNum", false, 0, UINT16_MAX, 0, 0,
-         [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->pointCount; }},
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->pointCount; }, nullptr, 2,
+         "Pin0_AdjustCurveCtrlPoint2_X is missing (Pin0_AdjustCurveCtrlPointNum = "},
         {"Pin0_AdjustCurveCtrlPoint0_Y", false, 0, UINT8_MAX, 0, 0,
-         [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->points[0].y; }},
+         [](C_ModuleStatInfoMgr& m) -> int64_t { return Pin0(m)->points[0].y; },
+         "Pin0_AdjustCurveCtrlPoint0_Y is missing (Pin0_AdjustCurveCtrlPointNum = 2)"},
         {"DynamicCurveEnable", false, 0, 1, 0, 0,
          [](C_ModuleStatInfoMgr& m) -> int64_t { return m.PinMap()->GetDynamicCurveEnable(); }},
         {"DynamicCurveActiveHigh", false, 0, 1, 0, 0,
@@ -453,12 +462,20 @@ TEST_F(GenerationTest, EveryIntegerKeyIsReadAsWrittenOrRefusedNamed) {
              int count = 0;
              m.PinMap()->GetDynamicCurveTable(&count);
              return count;
-         }},
+         },
+         nullptr, 1, "DynamicCurveTableCP1_X is missing (DynamicCurveTableCPNum = "},
+        {"DynamicCurveTableCP0_X", false, 0, UINT8_MAX, 0, 0,
+         [](C_ModuleStatInfoMgr& m) -> int64_t {
+             int count = 0;
+             return m.PinMap()->GetDynamicCurveTable(&count)[0].x;
+         },
+         "DynamicCurveTableCP0_X is missing (DynamicCurveTableCPNum = 1)"},
         {"DynamicCurveTableCP0_Y", false, 0, UINT8_MAX, 0, 0,
          [](C_ModuleStatInfoMgr& m) -> int64_t {
              int count = 0;
              return m.PinMap()->GetDynamicCurveTable(&count)[0].y;
-         }},
+         },
+         "DynamicCurveTableCP0_Y is missing (DynamicCurveTableCPNum = 1)"},
         {"SerialLEDEnable", false, 0, 1, 0, 0,
          [](C_ModuleStatInfoMgr& m) -> int64_t { return m.PinMap()->GetSerialLEDMgr()->GetEnable(); }},
         {"WavLenColorLEDMixEn", false, 0, 1, 0, 0,
@@ -489,7 +506,10 @@ TEST_F(GenerationTest, EveryIntegerKeyIsReadAsWrittenOrRefusedNamed) {
                                         dynamic_cast<C_VexilonPinMapInfoMgr*>(info.PinMap())->LoadRefusal();
             const std::optional<int64_t> n = WrittenInteger(form);
             const std::string said = std::string(k.key) + " = ";
-            if (!*form) {
+            if (!*form && k.missing) {
+                EXPECT_FALSE(synthTook && pinsTook);
+                EXPECT_EQ(refusal, k.missing);
+            } else if (!*form) {
                 // As a missing key: what the section gives without it.
                 C_ModuleStatInfoMgr missing;
                 C_CUIniFile without;
@@ -512,6 +532,9 @@ TEST_F(GenerationTest, EveryIntegerKeyIsReadAsWrittenOrRefusedNamed) {
                 EXPECT_FALSE(synthTook && pinsTook);
                 EXPECT_EQ(refusal,
                           said + form + " is outside " + std::to_string(k.least) + " to " + std::to_string(k.most));
+            } else if (*n > k.pointsWritten) {
+                EXPECT_FALSE(synthTook && pinsTook);
+                EXPECT_EQ(refusal, k.firstMissing + std::to_string(*n) + ")");
             } else {
                 ASSERT_TRUE(synthTook && pinsTook) << refusal;
                 EXPECT_EQ(k.get(info), *n);
@@ -592,11 +615,20 @@ TEST_F(GenerationTest, OutputFolderText) {
     ASSERT_EQ(bare.Generate(), 1);
     EXPECT_TRUE(Exists("ColorFlyDeltaTable.h"));
 
-    // Text that names no folder stays a prefix of the names.
-    const std::string prefix = folder + "/build_";
-    ASSERT_EQ(Generate(kInitTableModeAsm, prefix), 1);
-    EXPECT_TRUE(Exists("build_SynthesizerParam_6502.ini"));
-    EXPECT_TRUE(Exists("build_ColorFlyDeltaTable.ini"));
+    // Text that names no folder is refused, never taken as a prefix of the names: nothing is
+    // written beside it.
+    fs::remove_all(out.path());
+    fs::create_directory(out.path());
+    testing_support::WriteFileText(out.file("plain"), "kept");
+    for (const std::string& text : {folder + "/build_", folder + "/plain", std::string()}) {
+        SCOPED_TRACE(text);
+        C_InitTableInfoMgr tables("KX2300", &project.info, text.c_str(), kInitTableModeAsm, chip.path());
+        EXPECT_EQ(tables.Generate(), 0);
+        EXPECT_EQ(tables.GetError(),
+                  "output folder \"" + text + "\" " + (text.ends_with("plain") ? "is not a folder" : "does not exist"));
+        EXPECT_EQ(testing_support::FolderEntries(out.path()), std::set<std::string>{"plain"});
+    }
+    EXPECT_EQ(File("plain"), "kept");
     EXPECT_TRUE(C_InitTableInfoMgr("KX2300", &project.info, folder.c_str(), 3).GetPath(kParamFile).empty());
 }
 

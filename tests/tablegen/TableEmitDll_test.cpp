@@ -244,9 +244,9 @@ TEST(TableEmitDll, ToolWritesTheSameFilesFromAToolProject) {
 // cannot carry. A colour in 0x notation is its value.
 TEST(TableEmitDll, ToolWritesTheValuesGivenOrRefusesThem) {
     const std::string pins =
-        "Pin0_Convert=1\nPin0_OutPinPWMType=2\nPin0_YResolution=63\nPin1_Convert=1\nPin1_OutPinPWMType=2\n"
-        "Pin1_YResolution=63\nPin2_Convert=1\nPin2_OutPinPWMType=2\nPin2_YResolution=63\n"
-        "DynamicCurveEnable=1\nDynamicCurveActiveHigh=1\n";
+        "Pin0_Convert=1\nPin0_OutPinPWMType=2\nPin0_XResolution=100\nPin0_YResolution=63\nPin1_Convert=1\n"
+        "Pin1_OutPinPWMType=2\nPin1_XResolution=100\nPin1_YResolution=63\nPin2_Convert=1\nPin2_OutPinPWMType=2\n"
+        "Pin2_XResolution=100\nPin2_YResolution=63\nDynamicCurveEnable=1\nDynamicCurveActiveHigh=1\n";
     const struct {
         const char* name;
         std::string synth;
@@ -305,6 +305,38 @@ TEST(TableEmitDll, ToolWritesTheValuesGivenOrRefusesThem) {
         {"luminance nan", "", pins + "ColorLEDRBigY=nan\n", 2, "ColorLEDRBigY = nan is no finite number"},
         {"compensation that is no number", "", pins + "ColorLEDGComp=abc\n", 2, "ColorLEDGComp = \"abc\" is no number"},
         {"maximum lumen -1", "", pins + "LEDMaxLumen_B=-1\n", 2, "LEDMaxLumen_B = -1 is outside 0 to 2147483647"},
+        // A converting pin without its resolutions is refused as one with 0, and so is one that
+        // promises a point nobody wrote.
+        {"a converting pin without its resolutions", "", pins + "Pin3_Convert=1\n", 2,
+         "Pin3_XResolution is missing (a converting pin takes 1 to 255); Pin3_YResolution is missing"},
+        {"point count above the points written", "",
+         pins + "Pin1_AdjustCurveCtrlPointNum=3\nPin1_AdjustCurveCtrlPoint0_X=0\nPin1_AdjustCurveCtrlPoint0_Y=0\n"
+                "Pin1_AdjustCurveCtrlPoint1_X=9\nPin1_AdjustCurveCtrlPoint1_Y=255\n",
+         2, "Pin1_AdjustCurveCtrlPoint2_X is missing (Pin1_AdjustCurveCtrlPointNum = 3)"},
+        {"format code 256", "Channel00_SpeechFormat00=256\n", "", 2,
+         "Channel00_SpeechFormat00 = 256 is no format the converter converts"},
+        {"format code -1", "Channel00_SpeechFormat00=5\nChannel00_SpeechFormat01=-1\n", "", 2,
+         "Channel00_SpeechFormat01 = -1 is no format the converter converts"},
+        {"format code 65536", "Channel00_SpeechFormat00=65536\n", "", 2,
+         "Channel00_SpeechFormat00 = 65536 is no format the converter converts"},
+        {"format code 61", "Channel00_SpeechFormat00=61\n",
+         pins + "DynamicCurveGroupNum=1\nDynamicCurveNumber=1\nDynamicCurveColor0=0xFF8000\n", 0,
+         "#define UINT32_SpeechCH1BufSize\t0x350\r\n"},
+        {"colour 0x1000000", "", pins + "DynamicCurveNumber=1\nDynamicCurveColor0=0x1000000\n", 2,
+         "DynamicCurveColor0 = 0x1000000 is outside 0 to 0xFFFFFF"},
+        {"colour -1", "", pins + "DynamicCurveNumber=1\nDynamicCurveColor0=-1\n", 2,
+         "DynamicCurveColor0 = -1 is outside 0 to 0xFFFFFF"},
+        {"MIDI channels 17", "MidiChannelNum1=17\n", "", 2, "MidiChannelNum1 = 17 is outside 0 to 16"},
+        {"MIDI channels -1", "MidiChannelNum1=-1\n", "", 2, "MidiChannelNum1 = -1 is outside 0 to 16"},
+        {"compensation 1e300", "", pins + "ColorLEDGComp=1e300\n", 2, "ColorLEDGComp = 1e300 is outside -1 to 1"},
+        {"compensation 2147483648", "", pins + "ColorLEDRComp=2147483648\n", 2,
+         "ColorLEDRComp = 2147483648 is outside -1 to 1"},
+        {"curve position 65535", "",
+         pins + "DynamicCurveTableCPNum=1\nDynamicCurveTableCP0_X=65535\nDynamicCurveTableCP0_Y=9\n", 2,
+         "DynamicCurveTableCP0_X = 65535 is outside 0 to 255"},
+        {"curve position -1", "",
+         pins + "DynamicCurveTableCPNum=1\nDynamicCurveTableCP0_X=-1\nDynamicCurveTableCP0_Y=9\n", 2,
+         "DynamicCurveTableCP0_X = -1 is outside 0 to 255"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,6 +395,89 @@ TEST(TableEmitDll, FixedPolyphonyOverflowReachesTheCaller) {
     project.synth.SetMidiFixCHPolyphonyNum(2, 0);
     EXPECT_EQ(generate("KX2300", &project.info, direct.path().c_str(), kInitTableModeAsm), 1);
     EXPECT_EQ(generate.LastError(), "");
+}
+
+// The output folder is a folder that exists, named with or without its trailing separator;
+// anything else fails with nothing written anywhere. A chip that ChipProperty.cfg does not hold
+// still gives the tables of the defaults (the generator's 1 kept), but the run fails.
+TEST(TableEmitDll, ToolWritesIntoAnExistingFolderOnly) {
+    testing_support::TempDir work, out;
+    const std::string tool = std::string(TEST_BUILD_DIR) + "/tools/bin/tableemit-run";
+    testing_support::WriteFileText(work.file("Game.twp"), "[SynthLibConfigInfo]\nChannelNum=1\n[VexilonPinMapInfo]\n");
+    testing_support::WriteFileText(work.file("plain"), "kept");
+    const struct {
+        const char* name;
+        std::string folder;
+        const char* chip;
+        int exitCode;
+        const char* said;  // on standard error; null: the files are inside out
+    } cases[] = {
+        {"an existing folder", out.path().string(), "KX2300", 0, nullptr},
+        {"the same with a trailing separator", out.path().string() + "/", "KX2300", 0, nullptr},
+        {"a missing folder", work.file("nodir"), "KX2300", 1, "does not exist"},
+        {"a plain file", work.file("plain"), "KX2300", 1, "is not a folder"},
+        {"an unknown chip", out.path().string(), "ZZ9999", 1, "Error: Fail to load chip item [ZZ9999]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(out.path());
+        fs::create_directory(out.path());
+        // Run in the work folder: a name used as a prefix would leave files there.
+        const testing_support::RunResult run =
+            testing_support::RunProgram("/bin/sh", {"-c", "cd '" + work.path().string() + "' && exec '" + tool +
+                                                              "' Game.twp " + c.chip + " '" + c.folder + "' 1"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 2) << run.output;
+        EXPECT_EQ(ReadFileText(work.file("plain")), "kept");
+        if (!c.said) {
+            EXPECT_NE(run.output.find("result 1\n"), std::string::npos) << run.output;
+            for (const char* name : kCFiles) EXPECT_TRUE(fs::exists(out.file(name))) << name;
+            continue;
+        }
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        if (std::string(c.chip) == "ZZ9999") {
+            // The generator's result stays its own: the tables of the defaults are written.
+            EXPECT_NE(run.output.find("result 1\n"), std::string::npos) << run.output;
+            EXPECT_TRUE(fs::exists(out.file("SynthesizerParam_C.h")));
+        } else {
+            EXPECT_NE(run.output.find("result 0\n"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("output folder \"" + c.folder + "\" " + c.said), std::string::npos) << run.output;
+            EXPECT_TRUE(fs::is_empty(out.path()));
+        }
+    }
+}
+
+// A host that sets the fixed voices through the generator's interface, past what a channel can
+// keep, gets 0 naming the key, and nothing is written.
+TEST(TableEmitDll, FixedVoicesOutsideTheirRangeAreRefusedThroughTheInterface) {
+    C_Generator generate(BinDir() + "/tableemit.so");
+    ASSERT_TRUE(generate) << dlerror();
+    const struct {
+        int channel;
+        int voices;
+        const char* refusal;  // null: written
+    } cases[] = {
+        {0, -5, "MidiFixCH1PolyphonyNum = -5 is outside 0 to 32"},
+        {1, 33, "MidiFixCH2PolyphonyNum = 33 is outside 0 to 32"},
+        {15, 256, "MidiFixCH16PolyphonyNum = 256 is outside 0 to 32"},
+        {15, 32, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.voices);
+        S_EmptyProject project;
+        project.synth.SetPolyphonyNum(32);
+        project.synth.SetMidiFixCHEnable(1);
+        project.synth.SetMidiFixCHPolyphonyNum(c.channel, c.voices);
+        testing_support::TempDir out;
+        const int result = generate("KX2300", &project.info, out.path().c_str(), kInitTableModeC);
+        if (!c.refusal) {
+            EXPECT_EQ(result, 1) << generate.LastError();
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_NE(generate.LastError().find(c.refusal), std::string::npos) << generate.LastError();
+        EXPECT_TRUE(fs::is_empty(out.path()));
+    }
 }
 
 // A tool project is read as every reader of it reads it: one that starts with a UTF-8 mark gives

@@ -93,6 +93,13 @@ constexpr const char* kPinMapSection =
     "HwPwmSourceClk_1=80\nRuntimeEnvelopGammaCPNum=2\nRuntimeEnvelopGammaCP0_X=0\nRuntimeEnvelopGammaCP0_Y=0\n"
     "RuntimeEnvelopGammaCP1_X=255\nRuntimeEnvelopGammaCP1_Y=255\nSerialLEDEnable=1\nSerialLEDSampleFreq=30\n";
 
+// Converting pins the section refuses: one without its resolutions, one with a resolution of 0
+// and a point count above its points; what the pin map then saves must read back.
+constexpr const char* kUnusablePins =
+    "Pin3_Convert=1\nPin5_Convert=1\nPin5_XResolution=0\nPin5_YResolution=9\nPin5_AdjustCurveCtrlPointNum=3\n"
+    "Pin5_AdjustCurveCtrlPoint0_X=0\nPin5_AdjustCurveCtrlPoint0_Y=0\nDynamicCurveNumber=1\n"
+    "DynamicCurveColor0=0x1FF8000\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,6 +120,7 @@ int main(int argc, char** argv) {
     ok &= WriteSeed(out / "curvedata", "vxlw-cut-pins", Prefixed({50, 0}, Bytes(vxlw.begin(), vxlw.begin() + 60)));
     ok &= WriteSeed(out / "curvedata", "vxlw-cut-options", Prefixed({50, 0}, Bytes(vxlw.begin(), vxlw.end() - 4)));
     ok &= WriteSeed(out / "ledset", "section.ini", Text(kPinMapSection));
+    ok &= WriteSeed(out / "ledset", "unusable-pins.ini", Text(kUnusablePins));
     ok &= WriteSeed(out / "ledset", "pins.json", Text(PinSettingsJson()));
     ok &=
         WriteSeed(out / "ledset", "bad-member.json", Text("{\"VexilonWrapInfoMgr\": {\"FWPwmFrequency\": \"fast\"}}"));

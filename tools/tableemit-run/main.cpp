@@ -2,9 +2,11 @@
 // Reads the sections "SynthLibConfigInfo" and "VexilonPinMapInfo" of a tool project into the
 // converter's module information, loads tableemit.so from the delivery folder (or the copy
 // GENERATOR, which reads the ChipProperty.cfg beside it), calls
-// GenerateInitTableFiles and prints its result and the four file paths. Exit code 0 when the
-// generator answered 1 (a warning it gave, such as a fixed-polyphony overflow, on standard
-// error), 1 when it answered 0 (with the generator's reason on standard error), 2 for a usage
+// GenerateInitTableFiles and prints its result and, after a 1, the four file paths. Exit code 0
+// when the generator answered 1 (a warning it gave, such as a fixed-polyphony overflow, on
+// standard error), 1 when it answered 0 (with the generator's reason on standard error: an output
+// folder that does not exist or is no folder among them) or said an error while it still wrote
+// its files (a chip that ChipProperty.cfg does not hold: tables of the defaults), 2 for a usage
 // error, a project that cannot be read (a settings value refused as text or as a value the
 // tables cannot carry, named on standard error) or a library that cannot be loaded.
 #include <dlfcn.h>
@@ -77,13 +79,19 @@ int main(int argc, char** argv) {
     const int result = generate(argv[2], &info, argv[3], static_cast<int>(mode));
     std::printf("result %d\n", result);
     auto reason = reinterpret_cast<GetInitTableFilesErrorFn>(dlsym(lib, "GetInitTableFilesError"));
-    const char* text = reason ? reason() : nullptr;
-    if (result != 1) std::fprintf(stderr, "tableemit-run: %s\n", text && *text ? text : "the generator gave no reason");
-    else if (text && *text) std::fprintf(stderr, "tableemit-run: %s\n", text);
-    // The paths the generator used, from the same naming rule.
-    C_InitTableInfoMgr names(argv[2], &info, argv[3], static_cast<int>(mode));
-    for (int file = 0; file < kInitTableFiles; ++file)
-        std::printf("%s\n", names.GetPath(static_cast<E_InitTableFile>(file)).c_str());
+    const std::string text = reason && reason() ? reason() : "";
+    if (result != 1)
+        std::fprintf(stderr, "tableemit-run: %s\n", text.empty() ? "the generator gave no reason" : text.c_str());
+    else if (!text.empty()) std::fprintf(stderr, "tableemit-run: %s\n", text.c_str());
+    // An error the generator said while it still wrote its files (tables of defaults) fails the
+    // run as well: its files do not hold what was asked for.
+    const bool said = text.rfind(kInitTableSaidErrorMark, 0) == 0;
+    if (result == 1) {
+        // The paths the generator wrote, from the same naming rule.
+        C_InitTableInfoMgr names(argv[2], &info, argv[3], static_cast<int>(mode));
+        for (int file = 0; file < kInitTableFiles; ++file)
+            std::printf("%s\n", names.GetPath(static_cast<E_InitTableFile>(file)).c_str());
+    }
     dlclose(lib);
-    return result == 1 ? 0 : 1;
+    return result == 1 && !said ? 0 : 1;
 }

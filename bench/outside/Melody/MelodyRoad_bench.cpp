@@ -9,10 +9,15 @@
 //                          road's time on one machine, and 54 MiB);
 //   BM_StackedNotes      - that many note-ons of one key, then their note-offs;
 //   BM_NotesInTurn       - as many notes of that key one after another (goal: BM_StackedNotes
-//                          within 2x).
+//                          within 2x);
+//   BM_ManyShortTracks   - a format-1 song of that many tracks of one note each through the whole
+//                          road (road_peak_MiB, in a child), and read by the melody service alone
+//                          (read_MiB: a child's peak past an idle child's, against the file's
+//                          size, read_x_file; goal within ten times the file).
 // The files are made once in a private folder; an iteration is one whole road.
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +27,8 @@
 #include "bench/support/ChildPeak.h"
 #include "converter/MelodyRoad.h"
 #include "converter/PrjStatResInfo.h"
+#include "services/melodyio/MelodyData.h"
+#include "services/melodyio/MidiRead.h"
 #include "testkit/SmfBuilder.h"
 
 namespace {
@@ -41,13 +48,40 @@ const std::string& Folder() {
     return folder;
 }
 
-enum class E_Song { NotesWithSysEx, NotesAlone, Stacked, InTurn };
+enum class E_Song { NotesWithSysEx, NotesAlone, Stacked, InTurn, ShortTracks };
+
+void WriteSong(const std::string& path, const Bytes& bytes) {
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
 
 // The song's file, written once per kind and count.
 std::string SongPath(E_Song kind, int count) {
     static std::map<std::pair<int, int>, std::string> made;
     std::string& path = made[{static_cast<int>(kind), count}];
     if (!path.empty()) return path;
+    path = Folder() + "song" + std::to_string(static_cast<int>(kind)) + "-" + std::to_string(count) + ".mid";
+    if (kind == E_Song::ShortTracks) {
+        // Made in a child, so the benchmark keeps none of the memory the tracks took.
+        ChildPeakBytes([&] {
+            std::vector<SmfTrack> tracks(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                const uint8_t key = static_cast<uint8_t>(36 + i % 48);
+                tracks[static_cast<size_t>(i)]
+                    .Delta(0)
+                    .Put({0x90, key, 0x64})
+                    .Delta(96)
+                    .Put({0x80, key, 0x40})
+                    .Delta(0)
+                    .EndOfTrack();
+            }
+            WriteSong(path, Smf(1, 96, tracks));
+            return true;
+        });
+        return path;
+    }
     SmfTrack t;
     t.Delta(0).Tempo(500000);
     for (int i = 0; i < count; ++i) {
@@ -65,12 +99,7 @@ std::string SongPath(E_Song kind, int count) {
     if (kind == E_Song::Stacked)
         for (int i = 0; i < count; ++i) t.Delta(12).Put({0x80, 60, 0x40});
     t.Delta(0).EndOfTrack();
-    const Bytes bytes = Smf(0, 96, {t});
-    path = Folder() + "song" + std::to_string(static_cast<int>(kind)) + "-" + std::to_string(count) + ".mid";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
-        std::fclose(f);
-    }
+    WriteSong(path, Smf(0, 96, {t}));
     return path;
 }
 
@@ -99,11 +128,53 @@ void RunRoad(benchmark::State& state, E_Song kind, bool measurePeak = false) {
     state.counters["peak_MiB"] = double(peak) / (1024.0 * 1024.0);
 }
 
+// The melody service's reader on the song, keeping every event as the filter's read does.
+bool ReadOnce(const std::string& source) {
+    C_MidiRead reader;
+    C_MelodyData model;
+    return reader.ReadFile(source) && ConvertToMelody(reader, true, model);
+}
+
+void BM_ManyShortTracks(benchmark::State& state) {
+    const std::string source = SongPath(E_Song::ShortTracks, static_cast<int>(state.range(0)));
+    struct stat st {};
+    stat(source.c_str(), &st);
+    const double mib = 1024.0 * 1024.0;
+    // Measured before the road runs here: a child starts with the benchmark's pages, so the
+    // reader's own memory is its child's peak past an idle child's, while the benchmark holds
+    // little it freed (this row runs first, and its song is made in a child).
+    const int64_t idle = ChildPeakBytes([] { return true; });
+    const int64_t read = ChildPeakBytes([&] { return ReadOnce(source); });
+    if (idle == 0 || read == 0) {
+        state.SkipWithError("the reader failed");
+        return;
+    }
+    std::system(("mkdir -p '" + Folder() + "job/'").c_str());
+    for (auto _ : state) {
+        std::string why;
+        if (!RoadOnce(source, why)) {
+            state.SkipWithError(("the road failed: " + why).c_str());
+            return;
+        }
+    }
+    const int64_t road = ChildPeakBytes([&] {
+        std::string why;
+        return RoadOnce(source, why);
+    });
+    state.counters["file_MiB"] = double(st.st_size) / mib;
+    state.counters["read_MiB"] = double(read - idle) / mib;
+    state.counters["read_x_file"] = double(read - idle) / double(st.st_size);
+    state.counters["road_peak_MiB"] = double(road) / mib;
+}
+
 void BM_NotesWithSysEx(benchmark::State& state) { RunRoad(state, E_Song::NotesWithSysEx); }
 void BM_NotesAlone(benchmark::State& state) { RunRoad(state, E_Song::NotesAlone, true); }
 void BM_StackedNotes(benchmark::State& state) { RunRoad(state, E_Song::Stacked); }
 void BM_NotesInTurn(benchmark::State& state) { RunRoad(state, E_Song::InTurn); }
 
+// First: its reader row wants a benchmark that has not yet grown.
+// First: its reader row wants a benchmark that has not yet grown.
+BENCHMARK(BM_ManyShortTracks)->Arg(65535)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NotesWithSysEx)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NotesAlone)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StackedNotes)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -21,7 +21,8 @@ void FuzzIni(const std::string& body) {
     C_CUIniFile ini("/nonexistent/fuzz/project.ini");
     ini.LoadText("[VexilonPinMapInfo]\n" + body);
     C_VexilonPinMapInfoMgr pins;
-    pins.LoadFromIni(&ini);
+    // A refused value leaves its setting as it was; the rounds below still hold.
+    if (!pins.LoadFromIni(&ini)) fuzz_report::Report("pin map: a value refused");
     pins.PrepareCurveRecords();
     // The save and load rounds run only for inputs that changed the pin map: every input pays
     // for the table walk of one load, not for five.

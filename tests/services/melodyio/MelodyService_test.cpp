@@ -298,6 +298,11 @@ TEST(MidiInfo, RefusesTimingThatMeansNothing) {
     tempo0.Delta(48).Tempo(0).Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
     SmfTrack tempo0Before;  // only the End of Track follows, yet it ends the song 96 ticks later
     tempo0Before.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).Tempo(0).Delta(96).EndOfTrack();
+    // Of two tempo events at one tick the later holds: here the 0.
+    SmfTrack tempoThen0, conductorTempo, conductor0;
+    tempoThen0.Delta(0).Tempo(500000).Delta(0).Tempo(0).Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
+    conductorTempo.Delta(0).Tempo(500000).Delta(0).EndOfTrack();
+    conductor0.Delta(0).Tempo(0).Delta(0).EndOfTrack();
     const struct {
         const char* name;
         Bytes file;
@@ -315,6 +320,12 @@ TEST(MidiInfo, RefusesTimingThatMeansNothing) {
         {"division0.mid", Smf(0, 0, {notes}), "the MIDI header gives 0 ticks a quarter note, so its events have no time"},
         {"tempo0end.mid", Smf(0, 96, {tempo0Before}),
          "the tempo event at tick 96 of track 1 gives 0 us a quarter note, which would put every later event at one "
+         "instant"},
+        {"tempo-then-0.mid", Smf(0, 96, {tempoThen0}),
+         "the tempo event at tick 0 of track 1 gives 0 us a quarter note, which would put every later event at one "
+         "instant"},
+        {"tempo-then-0-tracks.mid", Smf(1, 96, {conductorTempo, conductor0, notes}),
+         "the tempo event at tick 0 of track 2 gives 0 us a quarter note, which would put every later event at one "
          "instant"},
     };
     for (const auto& c : cases) {
@@ -340,6 +351,11 @@ TEST(MidiInfo, TimesWhatTheFileAllows) {
     tempo0Last.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(192).Put({0x80, 0x3C, 0x40}).Delta(0).Tempo(0).Delta(0).EndOfTrack();
     trailing.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(192).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack()
         .Put({0x00, 0x90, 0x3E, 0x64});
+    // A tempo of 0 another tempo replaces at its own tick stops nothing: 00 FF5103 000000 00 FF5103 07A120.
+    SmfTrack replaced, conductor0, conductorTempo;
+    replaced.Delta(0).Tempo(0).Delta(0).Tempo(500000).Delta(0).Put({0x90, 0x3C, 0x64}).Delta(192).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
+    conductor0.Delta(0).Tempo(0).Delta(0).EndOfTrack();
+    conductorTempo.Delta(0).Tempo(250000).Delta(0).EndOfTrack();
     const struct {
         const char* name;
         Bytes file;
@@ -350,6 +366,8 @@ TEST(MidiInfo, TimesWhatTheFileAllows) {
         {"format2-one-track.mid", Smf(2, 96, {notes}), "duration: 1000 ms\n"},
         {"smpte25.mid", Smf(0, 0xE728, {tempo0}), "duration: 144 ms\n"},
         {"trailing.mid", Smf(0, 96, {trailing}), "duration: 1000 ms\n"},
+        {"tempo0-replaced.mid", Smf(0, 96, {replaced}), "duration: 1000 ms\n"},
+        {"tempo0-replaced-by-a-later-track.mid", Smf(1, 96, {conductor0, conductorTempo, notes}), "duration: 500 ms\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -236,7 +236,8 @@ TEST(MidiRead, FirstNameAndSignaturesWinEmptyTextsAreSkipped) {
     EXPECT_EQ(minor, 0);
 }
 
-// What a chunk holds after its End of Track is not read; the model says so, a line a track.
+// What a chunk holds after its End of Track is not read; the model says so once a file, naming
+// the first such track and how many more there are.
 TEST(MidiRead, EndOfTrackEndsTheChunkEarly) {
     SmfTrack t;
     t.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(5).EndOfTrack().Put({0xF4, 0xF4, 0xF4});  // never read
@@ -254,12 +255,58 @@ TEST(MidiRead, EndOfTrackEndsTheChunkEarly) {
     // Track 1's data starts at 14 + 8 and its End of Track ends 8 bytes in; track 3's data at
     // 33 + 8 + 8 and its End of Track 4 bytes in.
     EXPECT_STREQ(model.GetReadWarning(),
-                 "Track 1: 3 bytes after its End of Track (offset 30 on) are not read\n"
-                 "Track 3: 4 bytes after its End of Track (offset 53 on) are not read");
+                 "Track 1: 3 bytes after its End of Track (offset 30 on) are not read, nor those after the End of "
+                 "Track of 1 more track");
+
+    // Ever so many such tracks still make one line.
+    std::vector<SmfTrack> many(300, more);
+    C_MelodyData manyModel;
+    ASSERT_TRUE(Read(Smf(1, 96, many), manyModel).ok);
+    EXPECT_STREQ(manyModel.GetReadWarning(),
+                 "Track 1: 4 bytes after its End of Track (offset 26 on) are not read, nor those after the End of "
+                 "Track of 299 more tracks");
 
     C_MelodyData whole;
     ASSERT_TRUE(Read(RichFile(), whole).ok);
     EXPECT_EQ(whole.GetReadWarning(), nullptr);
+}
+
+// Track chunks after the count the header declares are not read, and the model says so once,
+// with how many and where the first starts; chunks of other kinds there say nothing.
+TEST(MidiRead, TrackChunksPastTheDeclaredCountAreNamed) {
+    SmfTrack t;
+    t.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(96).Put({0x80, 0x3C, 0x40}).Delta(0).EndOfTrack();
+    const Bytes one = Smf(0, 96, {t});
+    const Bytes two = Smf(1, 96, {t, t});
+    const Bytes alien = {'X', 'Y', 'Z', 'W', 0, 0, 0, 2, 1, 2};
+    auto withTail = [&](const Bytes& file, std::initializer_list<Bytes> tails) {
+        Bytes out = file;
+        for (const Bytes& tail : tails) out.insert(out.end(), tail.begin(), tail.end());
+        return out;
+    };
+    // The chunks of a second file's tracks, after its header.
+    const Bytes chunk(two.begin() + static_cast<long>(one.size()), two.end());
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* warning;  // null: none
+    } cases[] = {
+        {"one more track", withTail(one, {chunk}),
+         "1 MTrk chunk after the 1 track the header declares (offset 34 on) is not read"},
+        {"two more behind another chunk", withTail(one, {alien, chunk, chunk}),
+         "2 MTrk chunks after the 1 track the header declares (offset 44 on) are not read"},
+        {"another kind of chunk", withTail(one, {alien}), nullptr},
+        {"a cut chunk header", withTail(one, {Bytes{'M', 'T', 'r'}}), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        C_MelodyData model;
+        ReadResult r = Read(c.file, model);
+        ASSERT_TRUE(r.ok) << r.errors;
+        EXPECT_EQ(model.GetTrackCount(), 1);
+        if (c.warning) EXPECT_STREQ(model.GetReadWarning(), c.warning);
+        else EXPECT_EQ(model.GetReadWarning(), nullptr);
+    }
 }
 
 // A data byte of a channel message has its top bit clear: one with it set is refused, with the

@@ -297,6 +297,37 @@ TEST(SmfWrite, AnIndependentReaderReadsTheSameEvents) {
 }
 
 // A model that no file holds as it is gets refused: written, it would read back as another model
+// A model whose events a host placed out of time order has no deltas that give each its own time:
+// it is refused with the track, the event and both ticks, and an existing file stays as it was.
+TEST(SmfWrite, RefusesEventsOutOfTimeOrder) {
+    C_MelodyData model;
+    model.SetDivision(96);
+    I_MelodyTrack* t = model.AddTrack();
+    MidiEventRecord on = Record(0, 0x90, 0x3C, 0x64);
+    MidiEventRecord off = Record(96, 0x80, 0x3C, 0x40);
+    MidiEventRecord early = Record(48, 0x90, 0x3E, 0x64);
+    ASSERT_GT(t->AddEvent(&on), 0);
+    const int last = t->AddEvent(&off);
+    ASSERT_GT(last, 0);
+    ASSERT_GT(t->AddEventAfter(&early, last), 0);  // after tick 96, though it is at 48
+    TempDir dir;
+    const std::string path = dir.file("song.mid");
+    WriteFileBytes(path, {1, 2, 3});
+    EXPECT_EQ(model.WriteSmf(kMelodyKindSmf, path.c_str(), 0, 0), 0);
+    EXPECT_EQ(model.WriteFailReason(),
+              "Track 1: event 3 at tick 48 comes after one at tick 96: the events are out of time order");
+    EXPECT_EQ(ReadFileBytes(path), (Bytes{1, 2, 3}));
+
+    // In time order again, it is written at its own times.
+    ASSERT_EQ(t->MoveEvent(2, 1), 1);
+    ASSERT_EQ(model.WriteSmf(kMelodyKindSmf, path.c_str(), 0, 0), 1) << model.WriteFailReason();
+    const Bytes written = ReadFileBytes(path);
+    ASSERT_EQ(written.size(), 22u + 11u);
+    // Tick 0 the first note, 48 later the second (running status), 48 later the note-off.
+    EXPECT_EQ(Bytes(written.begin() + 22, written.end()),
+              (Bytes{0x00, 0x90, 0x3C, 0x64, 0x30, 0x3E, 0x64, 0x30, 0x80, 0x3C, 0x40}));
+}
+
 // or not at all.
 TEST(SmfWrite, RefusesWhatTheFileCannotHold) {
     struct Case {
