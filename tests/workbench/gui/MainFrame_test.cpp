@@ -491,11 +491,12 @@ TEST_F(MainFrameTest, TheOpenProjectSocket) {
     EXPECT_EQ(idle.state(), QLocalSocket::UnconnectedState);
 
     testing_support::TempDir shared;
-    fs::create_directory(shared.path() / "Soundbench_OpenMessage");
-    ::chmod(shared.file("Soundbench_OpenMessage").c_str(), 0777);
+    const RemovedAtEnd sharedFolder{OpenMessageServer::FolderIn(Q(shared.path().string())).toStdString()};
+    fs::create_directory(sharedFolder.path);
+    ::chmod(sharedFolder.path.c_str(), 0777);
     OpenMessageServer refused([](const QString&) { return 1; });
     EXPECT_FALSE(refused.Start(Q(shared.path().string()), &error));
-    EXPECT_FALSE(OpenMessageServer::IsPrivateFolder(Q(shared.file("Soundbench_OpenMessage"))));
+    EXPECT_FALSE(OpenMessageServer::IsPrivateFolder(Q(sharedFolder.path)));
 }
 
 // Every key of the accelerator table runs its command (the edit command reaches the page with the
