@@ -44,6 +44,7 @@ cat >"$work/checkout/job.sh" <<'SCRIPT'
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/checkout-lock.sh
+wait  # a plain wait of the script does not wait for the lock's keeper
 if [ -s held.pid ] && kill -0 "$(cat held.pid)" 2>/dev/null; then echo "$1 beside a held run" >>log; fi
 echo "$1 start ${*:2}" >>log
 if [ "$1" = held ]; then

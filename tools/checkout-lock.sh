@@ -16,10 +16,11 @@ if [ "${CHECKOUT_LOCK_HELD:-}" != "$lock" ]; then
     echo "./$(basename "$0"): another run.sh or test.sh of this checkout is running; waiting for it to end" >&2
   fi
   # The keeper says "held" once it has the lock, then waits for this process to end (its tail writes
-  # to /dev/null: a tail -f whose pipe's reader is gone ends).
+  # to /dev/null: a tail -f whose pipe's reader is gone ends). It is started in the background of the
+  # substitution, which ends at once: no child of the script is left that a plain `wait` would wait for.
   exec {checkout_lock_keeper}< <(
     trap '' TERM INT HUP
-    exec flock -o "$lock" sh -c 'echo held; exec tail --pid="$1" -s 0.1 -f /dev/null >/dev/null' sh "$$" 2>/dev/null
+    flock -o "$lock" sh -c 'echo held; exec tail --pid="$1" -s 0.1 -f /dev/null >/dev/null' sh "$$" 2>/dev/null &
   )
   if ! read -r _ <&"$checkout_lock_keeper"; then
     echo "./$(basename "$0"): cannot lock $lock" >&2
