@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <utility>
 
 namespace testing_support {
 
@@ -30,6 +32,21 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// A folder made outside a check's temporary folder that goes when the object goes: the folder of a
+// program's sockets that the program names in /tmp when the one it was given is too long for them.
+class RemovedAtEnd {
+public:
+    explicit RemovedAtEnd(std::string path) : path(std::move(path)) {}
+    ~RemovedAtEnd() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    RemovedAtEnd(const RemovedAtEnd&) = delete;
+    RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+
+    const std::string path;
 };
 
 }  // namespace testing_support

@@ -2,6 +2,7 @@
 // the title, the recent menu, the looks, the minimum size, the layout reset and the open-project
 // socket.
 #include "GuiTestSupport.h"
+#include "SocketFolder.h"
 
 #include "tests/workbench/plugins/RecorderState.h"
 #include "workbench/AppState.h"
@@ -418,15 +419,8 @@ TEST_F(MainFrameTest, TheOpenProjectSocket) {
     // Sockets of earlier workbenches: one whose process is gone goes, a living one's stays. Their
     // folder is in /tmp when the temporary folder's path is too long for a socket's; it outlives the
     // runtime folder, so it goes at the end.
-    struct RemovedAtEnd {
-        std::string path;
-        ~RemovedAtEnd() {
-            std::error_code ec;
-            fs::remove_all(path, ec);
-        }
-    };
     const std::string folder = OpenMessageServer::FolderIn(Q(runtime.path().string())).toStdString();
-    const RemovedAtEnd removeFolder{folder};
+    const testing_support::RemovedAtEnd removeFolder(folder);
     fs::create_directory(folder);
     ::chmod(folder.c_str(), 0700);
     const pid_t gone = fork();
@@ -473,7 +467,7 @@ TEST_F(MainFrameTest, TheOpenProjectSocket) {
     // (in the folder every workbench started with that runtime folder looks in).
     const std::string deep = (runtime.path() / std::string(100, 'd')).string();
     fs::create_directory(deep);
-    const RemovedAtEnd removeDeepFolder{OpenMessageServer::FolderIn(Q(deep)).toStdString()};
+    const testing_support::RemovedAtEnd removeDeepFolder(OpenMessageServer::FolderIn(Q(deep)).toStdString());
     ASSERT_TRUE(frame_->StartOpenMessageServer(Q(deep), &error)) << error.toStdString();
     EXPECT_EQ(ask(sbp), "1");
 
@@ -491,7 +485,8 @@ TEST_F(MainFrameTest, TheOpenProjectSocket) {
     EXPECT_EQ(idle.state(), QLocalSocket::UnconnectedState);
 
     testing_support::TempDir shared;
-    const RemovedAtEnd sharedFolder{OpenMessageServer::FolderIn(Q(shared.path().string())).toStdString()};
+    const testing_support::RemovedAtEnd sharedFolder(
+        OpenMessageServer::FolderIn(Q(shared.path().string())).toStdString());
     fs::create_directory(sharedFolder.path);
     ::chmod(sharedFolder.path.c_str(), 0777);
     OpenMessageServer refused([](const QString&) { return 1; });
