@@ -3,15 +3,17 @@
 # test.sh do: a second run started while the first holds the checkout says it waits and starts
 # only once the first has ended, even though the first left a program of its own running (and
 # though both start inside a run of another checkout, which holds that one's lock); and the
-# script's arguments and exit status pass through the lock. Every wait is for a state, with a
-# deadline.
+# script's arguments and exit status pass through the lock. A first run ended by a signal to the
+# pid it was started as (TERM, or KILL) lets the second start only once its script has ended: TERM
+# reaches the script, which ends in its own time. Every wait is for a state, with a deadline.
 #
 #   tools/checkout-lock-test.sh [SOURCE_DIR]
 set -u
 source_dir=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 work=$(mktemp -d)
 lingering=
-trap '[ -n "$lingering" ] && kill "$lingering" 2>/dev/null; rm -rf "$work"' EXIT
+held=
+trap '[ -n "$lingering" ] && kill "$lingering" 2>/dev/null; [ -n "$held" ] && kill -9 "$held" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
 fail() {
     echo "FAIL: $*"
@@ -33,15 +35,23 @@ until_true() {
 export CHECKOUT_LOCK_HELD=$work/other/build/.checkout.lock
 mkdir -p "$work/checkout/tools"
 cp "$source_dir/tools/checkout-lock.sh" "$work/checkout/tools/"
-# The script: logs its start with its arguments, starts a program that outlives it (its pid in
-# lingering.pid), waits for the file "go" when asked to, logs its end and exits with its last
-# argument.
+# The script: logs its start with its arguments (and whether a run "held" still runs beside it),
+# logs its end and exits with its last argument. The run "first" starts a program that outlives it
+# (its pid in lingering.pid) and waits for the file "go"; the run "held" (its pid in held.pid) waits
+# for a signal, and on TERM takes a moment before it ends.
 cat >"$work/checkout/job.sh" <<'SCRIPT'
 #!/usr/bin/env bash
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/checkout-lock.sh
+wait  # a plain wait of the script does not wait for the lock's keeper
+if [ -s held.pid ] && kill -0 "$(cat held.pid)" 2>/dev/null; then echo "$1 beside a held run" >>log; fi
 echo "$1 start ${*:2}" >>log
+if [ "$1" = held ]; then
+    echo $$ >held.pid
+    trap 'echo "held stopping" >>log; sleep 0.5; echo "held end" >>log; exit 143' TERM
+    while :; do sleep 0.05; done
+fi
 if [ "$1" = first ]; then
     sleep 300 </dev/null >/dev/null 2>&1 &
     echo $! >lingering.pid
@@ -75,6 +85,28 @@ expected=$'first start two words 0\nfirst end\nsecond start 3\nsecond end'
 [ "$(cat checkout/log)" = "$expected" ] || fail "the runs' log is not the first run then the second:
 $(cat checkout/log)"
 grep -q "waiting" first.out && fail "the first run said it waits: $(cat first.out)"
+
+for signal in TERM KILL; do
+    rm -f checkout/log checkout/held.pid
+    checkout/job.sh held 0 >held.out 2>&1 &
+    first=$!
+    until_true "the held run's start ($signal)" test -s checkout/held.pid
+    held=$(cat checkout/held.pid)
+    checkout/job.sh after 0 >after.out 2>&1 &
+    second=$!
+    until_true "the second run's word that it waits ($signal)" grep -q "is running; waiting for it to end" after.out
+    kill -"$signal" "$first"
+    wait "$second" 2>/dev/null  # (bash would tell of the first run killed)
+    wait "$first" 2>/dev/null
+    case $signal in
+    TERM) expected=$'held start 0\nheld stopping\nheld end\nafter start 0\nafter end' ;;
+    KILL) expected=$'held start 0\nafter start 0\nafter end' ;;
+    esac
+    [ "$(cat checkout/log)" = "$expected" ] || fail "after SIG$signal to the first run's pid, the runs' log is not the first's script then the second:
+$(cat checkout/log)"
+    kill -9 "$held" 2>/dev/null
+    held=
+done
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

@@ -1,5 +1,6 @@
 #include "OpenMessageServer.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
@@ -8,6 +9,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@ namespace {
 constexpr const char* kFolderName = "Soundbench_OpenMessage";
 constexpr qint64 kMaxLine = 64 * 1024;
 constexpr qsizetype kAnswerBytes = 2;  // "1\n" or "0\n"
+constexpr qsizetype kPidDigits = 10;   // the most a socket's name (a process id) may have
 
 // What is left of the deadline for one wait; 0 once it has passed, never "forever".
 int Remaining(const QDeadlineTimer& deadline) {
@@ -49,7 +52,14 @@ OpenMessageServer::~OpenMessageServer() {
 }
 
 QString OpenMessageServer::FolderIn(const QString& runtimeFolder) {
-    return runtimeFolder + QLatin1Char('/') + QLatin1String(kFolderName);
+    const QString folder = runtimeFolder + QLatin1Char('/') + QLatin1String(kFolderName);
+    if (folder.toLocal8Bit().size() + 1 + kPidDigits < qsizetype(sizeof(sockaddr_un::sun_path))) return folder;
+    // A socket's path holds at most 107 bytes: under a runtime folder too long for that, the
+    // sockets go to a folder of this user in /tmp named after the runtime folder, the same for
+    // every workbench started with it.
+    const QByteArray digest =
+        QCryptographicHash::hash(runtimeFolder.toLocal8Bit(), QCryptographicHash::Sha256).toHex().left(16);
+    return QStringLiteral("/tmp/%1-%2-%3").arg(QLatin1String(kFolderName)).arg(::getuid()).arg(QLatin1String(digest));
 }
 
 bool OpenMessageServer::IsPrivateFolder(const QString& folder) {

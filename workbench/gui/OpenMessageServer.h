@@ -1,11 +1,12 @@
 // OpenMessageServer: another program asks a running workbench whether it has a project open
 // ("Soundbench_OpenMessage"). Each workbench listens on a local socket named after its process in
-// the folder "Soundbench_OpenMessage" of the user's runtime folder; a client connects, writes one
-// UTF-8 line with a project path and reads "1" (that project is open here, letter case ignored) or
-// "0", each followed by a line feed. Only the user reaches it: the folder must be the user's own and
-// closed to everybody else (0700), or the server does not listen. Sockets left there by workbenches
-// that are gone are removed when a server starts, and a client that sends no complete line within
-// a few seconds is dropped.
+// the folder "Soundbench_OpenMessage" of the user's runtime folder (where a socket's path there
+// would pass its 107 bytes, in a folder of this user in /tmp: FolderIn); a client connects, writes
+// one UTF-8 line with a project path and reads "1" (that project is open here, letter case
+// ignored) or "0", each followed by a line feed. Only the user reaches it: the folder must be the
+// user's own and closed to everybody else (0700), or the server does not listen. Sockets left there
+// by workbenches that are gone are removed when a server starts, and a client that sends no
+// complete line within a few seconds is dropped.
 #pragma once
 
 #include <QObject>
@@ -19,12 +20,14 @@ public:
     // `answer` gives 1 or 0 for a path.
     explicit OpenMessageServer(std::function<int(const QString&)> answer, QObject* parent = nullptr);
     ~OpenMessageServer() override;
-    // Listens in <runtimeFolder>/Soundbench_OpenMessage (made 0700 when missing); false with the
-    // reason when the folder is not private or the socket cannot be made.
+    // Listens in FolderIn(runtimeFolder) (made 0700 when missing); false with the reason when the
+    // folder is not private or the socket cannot be made.
     bool Start(const QString& runtimeFolder, QString* error = nullptr);
     QString SocketPath() const;
     // How long a client may take to send its line before it is dropped (5 seconds unless set).
     void SetClientTimeout(int milliseconds) { m_clientTimeoutMs = milliseconds; }
+    // <runtimeFolder>/Soundbench_OpenMessage, or the folder in /tmp named after it when a socket's
+    // path there would be too long.
     static QString FolderIn(const QString& runtimeFolder);
     // Asks every other workbench listening in the folder whether it has the project open; the
     // process id of the first that answers 1, else 0. `timeoutMs` is the deadline of the whole

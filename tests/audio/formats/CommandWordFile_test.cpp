@@ -420,19 +420,20 @@ TEST(MD4SFile, ItemsOfTheByteStream) {
 // at once, a long run in stretches): the files are those one processor writes.
 TEST(CommandWordFile, SpeechFilesOfOneProcessorAndOfAll) {
     // Tones of differing lengths and pitches between silences, events in some of them, and a long
-    // swelling tone with a stretch of full-scale noise in it.
+    // swelling tone (long enough for two stretches of at least 65536 samples) with a stretch of
+    // full-scale noise in it, from where the second stretch starts.
     std::vector<uint16_t> s;
     std::vector<uint32_t> events;
-    for (uint32_t k = 0; k < 60; ++k) {
+    for (uint32_t k = 0; k < 12; ++k) {
         const std::vector<uint16_t> t = CommandWordFileTone(900 + 131 * k, 7 * k);
         if (k % 7 == 3) events.push_back(static_cast<uint32_t>(s.size()) + 400);
         s.insert(s.end(), t.begin(), t.end());
         s.insert(s.end(), 700, 2048);
     }
     uint32_t noise = 99;
-    for (uint32_t i = 0; i < 300'000; ++i) {
+    for (uint32_t i = 0; i < 150'000; ++i) {
         noise = noise * 1664525u + 1013904223u;
-        const bool loud = i >= 150'000 && i < 160'000;
+        const bool loud = i >= 75'000 && i < 85'000;
         s.push_back(loud ? static_cast<uint16_t>(noise >> 20)
                          : static_cast<uint16_t>(2048 + std::lround((350 + 250 * std::sin(i * 0.0011)) *
                                                                     std::sin(i * (0.05 + 0.02 * std::sin(i * 1e-4))))));

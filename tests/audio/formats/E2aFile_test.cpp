@@ -79,9 +79,10 @@ protected:
 }  // namespace
 
 TEST(E2aFile, SoundsReadInPiecesGiveTheWholeCopyFile) {
-    // Long runs (many coder frames) cut by events; the offset taken off as the words are read
-    // must give the file the whole offset-free copy gives, also where the offset clamps.
-    const std::vector<uint16_t> speech = speech_like::Make(200000, 16000, 16);
+    // Long runs (many coder frames) cut by events, each longer than a piece the words are read in
+    // (16384); the offset taken off as the words are read must give the file the whole offset-free
+    // copy gives, also where the offset clamps.
+    const std::vector<uint16_t> speech = speech_like::Make(60000, 16000, 16);
     struct Case {
         const char* what;
         int32_t offset;
@@ -99,13 +100,13 @@ TEST(E2aFile, SoundsReadInPiecesGiveTheWholeCopyFile) {
                 std::clamp(static_cast<int32_t>(std::lround((speech[i] - 32768.0) * c.gain)) + c.offset, -32768, 32767);
         if (std::string(c.what) == "offset too small to take") values[0] += 1;  // mean 1 / count: 0
         SoundRef sound(FromValues(Mono16(), values));
-        sound->GetActionEventMgr()->AddEventBySamplePos(1, 70001, nullptr, 1);
-        sound->GetActionEventMgr()->AddEventBySamplePos(2, 150000, nullptr, 1);
+        sound->GetActionEventMgr()->AddEventBySamplePos(1, 20001, nullptr, 1);
+        sound->GetActionEventMgr()->AddEventBySamplePos(2, 40000, nullptr, 1);
         const std::string inPieces = dir.file("pieces.e2a"), whole = dir.file("whole.e2a");
         ASSERT_TRUE(SaveWith<C_E2aFile>(sound.get(), inPieces));
         ASSERT_TRUE(SaveWith<C_WholeCopyE2aFile>(sound.get(), whole));
         const std::vector<uint8_t> a = ReadFileBytes(inPieces), b = ReadFileBytes(whole);
-        EXPECT_GT(a.size(), 400000u);
+        EXPECT_GT(a.size(), 2 * speech.size());  // a decoded-back word for every sample, and the stream
         EXPECT_TRUE(a == b) << "first difference at "
                             << (std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin()) << " of "
                             << a.size() << ", " << b.size() << " bytes";

@@ -376,20 +376,21 @@ TEST(KernelCoders, Md4sSoundsLongerThanAReadWindowAreGolden) {
 
 // Long MD4S and N434 encodes run in stretches side by side where there are processors for them:
 // the bytes, frame counts and frame starts are those of one run. Speech with a long pure tone in
-// it (stretches start there), digital silence (the analysis keeps its last good predictor) and
-// full-scale noise; the MD4S frames leave a raw tail.
+// it (the second of two stretches, at least 65536 samples each, starts there), digital silence
+// (the analysis keeps its last good predictor) and full-scale noise; the MD4S frames leave a raw
+// tail (three short frames and five samples after the last long frame).
 TEST(KernelCoders, Md4sAndN434StretchesGiveTheBytesOfOneRun) {
     const std::vector<uint16_t> speech = LoadSpeech12("speech1_16k.wav");
     ASSERT_FALSE(speech.empty());
-    std::vector<uint16_t> samples(280'011);
+    std::vector<uint16_t> samples(140'066);
     uint32_t noise = 5;
     for (size_t i = 0; i < samples.size(); ++i) {
         noise = noise * 1664525u + 1013904223u;
         samples[i] = speech[i % speech.size()];
-        if (i >= 60'000 && i < 160'000)
+        if (i >= 30'000 && i < 80'000)
             samples[i] = static_cast<uint16_t>(2048 + std::lround(1500 * std::sin(i * 0.13)));
-        if (i >= 170'000 && i < 190'000) samples[i] = 2048;
-        if (i >= 200'000 && i < 215'000) samples[i] = static_cast<uint16_t>(noise >> 20);
+        if (i >= 85'000 && i < 95'000) samples[i] = 2048;
+        if (i >= 100'000 && i < 107'500) samples[i] = static_cast<uint16_t>(noise >> 20);
     }
     const uint32_t n = static_cast<uint32_t>(samples.size());
     struct S_Coded {
@@ -464,7 +465,7 @@ S_TestSounds MakeTestSounds(uint32_t n) {
 }
 
 TEST(KernelDecoders, NewAdpcmLongSoundsGiveTheOneRunCodes) {
-    constexpr uint32_t n = 300000;
+    constexpr uint32_t n = 140000;  // two stretches of at least 65536 samples, three value marks
     const auto [noise, tone, speechLike] = MakeTestSounds(n);
     // On one processor the two stretches go side by side on one thread.
     for (bool pinned : {false, true})

@@ -118,13 +118,14 @@ TEST(FailedResources, AFullDiskFailsTheResourceThatDidNotFit) {
                                    "[Resources]\nRes0=" + dir.file("long.wav") +
                                        ", 30, 0, 0, 0, 0\nRes1=" + dir.file("small.wav") + ", 30, 0, 0, 0, 0\n");
     const std::string tool = testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright";
+    // The paths reach the script as its arguments, never as its text.
     const std::string script =
         "mount -t tmpfs -o size=64k tmpfs AudioRes 2>/dev/null || exit 77; "
-        "cp " +
-        dir.file("twp.copy") + " AudioRes/AudioRes.twp && cd AudioRes && \"" + tool +
-        "\" -Hide -Build -Converters=1 AudioRes.twp; echo \"exit $?\"; ls";
+        "cp \"$1\" AudioRes/AudioRes.twp && cd AudioRes && \"$2\" -Hide -Build -Converters=1 AudioRes.twp; "
+        "echo \"exit $?\"; ls";
     fs::copy_file(dir.file("AudioRes/AudioRes.twp"), dir.file("twp.copy"));
-    const auto run = testing_support::RunProgram("/usr/bin/unshare", {"-rm", "sh", "-c", script}, dir.path().string());
+    const auto run = testing_support::RunProgram(
+        "/usr/bin/unshare", {"-rm", "sh", "-c", script, "sh", dir.file("twp.copy"), tool}, dir.path().string());
     if (run.exitCode == 77 || run.output.find("unshare:") != std::string::npos)
         GTEST_SKIP() << "no mount namespace here: " << run.output;
     EXPECT_NE(run.output.find("Error: long.wav: Cannot write"), std::string::npos) << run.output;

@@ -2,6 +2,7 @@
 // the title, the recent menu, the looks, the minimum size, the layout reset and the open-project
 // socket.
 #include "GuiTestSupport.h"
+#include "SocketFolder.h"
 
 #include "tests/workbench/plugins/RecorderState.h"
 #include "workbench/AppState.h"
@@ -415,14 +416,18 @@ TEST_F(MainFrameTest, AGivenProjectThatCannotOpenIsNamed) {
 TEST_F(MainFrameTest, TheOpenProjectSocket) {
     testing_support::TempDir runtime;
     QString error;
-    // Sockets of earlier workbenches: one whose process is gone goes, a living one's stays.
-    fs::create_directory(runtime.path() / "Soundbench_OpenMessage");
-    ::chmod(runtime.file("Soundbench_OpenMessage").c_str(), 0700);
+    // Sockets of earlier workbenches: one whose process is gone goes, a living one's stays. Their
+    // folder is in /tmp when the temporary folder's path is too long for a socket's; it outlives the
+    // runtime folder, so it goes at the end.
+    const std::string folder = OpenMessageServer::FolderIn(Q(runtime.path().string())).toStdString();
+    const testing_support::RemovedAtEnd removeFolder(folder);
+    fs::create_directory(folder);
+    ::chmod(folder.c_str(), 0700);
     const pid_t gone = fork();
     if (gone == 0) _exit(0);
     ::waitpid(gone, nullptr, 0);
     const auto leaveSocket = [&](pid_t pid) {
-        const std::string path = runtime.file("Soundbench_OpenMessage/" + std::to_string(pid));
+        const std::string path = folder + "/" + std::to_string(pid);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
@@ -437,7 +442,7 @@ TEST_F(MainFrameTest, TheOpenProjectSocket) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
     EXPECT_TRUE(fs::exists(fs::symlink_status(living)));
     struct stat info {};
-    ASSERT_EQ(::stat(runtime.file("Soundbench_OpenMessage").c_str(), &info), 0);
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     const auto ask = [&](const QString& path) {
         QLocalSocket socket;
@@ -458,6 +463,14 @@ TEST_F(MainFrameTest, TheOpenProjectSocket) {
     EXPECT_EQ(ask(sbp.toUpper()), "1");
     EXPECT_EQ(ask("/other.sbp"), "0");
 
+    // Under a runtime folder whose path leaves no room for a socket's name it listens all the same
+    // (in the folder every workbench started with that runtime folder looks in).
+    const std::string deep = (runtime.path() / std::string(100, 'd')).string();
+    fs::create_directory(deep);
+    const testing_support::RemovedAtEnd removeDeepFolder(OpenMessageServer::FolderIn(Q(deep)).toStdString());
+    ASSERT_TRUE(frame_->StartOpenMessageServer(Q(deep), &error)) << error.toStdString();
+    EXPECT_EQ(ask(sbp), "1");
+
     // A client that never finishes its line is dropped.
     frame_->OpenMessages()->SetClientTimeout(200);
     QLocalSocket idle;
@@ -472,11 +485,13 @@ TEST_F(MainFrameTest, TheOpenProjectSocket) {
     EXPECT_EQ(idle.state(), QLocalSocket::UnconnectedState);
 
     testing_support::TempDir shared;
-    fs::create_directory(shared.path() / "Soundbench_OpenMessage");
-    ::chmod(shared.file("Soundbench_OpenMessage").c_str(), 0777);
+    const testing_support::RemovedAtEnd sharedFolder(
+        OpenMessageServer::FolderIn(Q(shared.path().string())).toStdString());
+    fs::create_directory(sharedFolder.path);
+    ::chmod(sharedFolder.path.c_str(), 0777);
     OpenMessageServer refused([](const QString&) { return 1; });
     EXPECT_FALSE(refused.Start(Q(shared.path().string()), &error));
-    EXPECT_FALSE(OpenMessageServer::IsPrivateFolder(Q(shared.file("Soundbench_OpenMessage"))));
+    EXPECT_FALSE(OpenMessageServer::IsPrivateFolder(Q(sharedFolder.path)));
 }
 
 // Every key of the accelerator table runs its command (the edit command reaches the page with the

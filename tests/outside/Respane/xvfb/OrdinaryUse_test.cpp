@@ -20,6 +20,7 @@
 #include "BoxRecorder.h"
 #include "DesktopCheck.h"
 #include "FrameBuild.h"
+#include "SocketFolder.h"
 #include "test_support.h"
 
 #include <QAbstractItemModel>
@@ -68,6 +69,8 @@ protected:
         ::setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
         const std::string runtime = home.file("runtime");
         mkdir(runtime.c_str(), 0700);
+        // The workbenches' sockets may go to a folder in /tmp, which outlives the runtime folder.
+        static const testing_support::RemovedAtEnd sockets(OpenMessageServer::FolderIn(Q(runtime)).toStdString());
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         SharedApplication::SetUpTestSuite();
     }

@@ -11,6 +11,7 @@
 #include "platform/PipedProcess.h"
 
 #include "testkit/WavFileBuilder.h"
+#include "SocketFolder.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -42,28 +43,34 @@ using Clock = std::chrono::steady_clock;
 // One server for the whole program: the audio system of a process connects once.
 struct SoundServer : testing::Environment {
     testing_support::TempDir dir;
+    testing_support::SocketFolder runtime;  // the server's runtime folder and its socket
     platform::PipedProcess server;
     platform::PipedProcess keepAlive;  // silence, so the sink renders (and the monitor records) in real time
     std::string socket;
 
     void SetUp() override {
-        const std::string runtime = dir.file("runtime");
-        mkdir(runtime.c_str(), 0700);
-        socket = runtime + "/native";
+        socket = runtime.file("native");
         // No session bus: a sound server the user already runs holds the server's names there, and
         // a second server that cannot take them gives up.
-        const std::vector<std::string> env = {"HOME=" + dir.path().string(), "XDG_RUNTIME_DIR=" + runtime,
-                                              "XDG_CONFIG_HOME=" + dir.file("config"),
-                                              "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir.file("no-bus")};
+        const std::vector<std::string> env = {
+            "HOME=" + dir.path().string(), "XDG_RUNTIME_DIR=" + runtime.path().string(),
+            "XDG_CONFIG_HOME=" + dir.file("config"), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + dir.file("no-bus")};
         std::string error;
         ASSERT_TRUE(server.Start("pulseaudio",
                                  {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disallow-exit",
                                   "-L", "module-null-sink sink_name=hear rate=16000 channels=1", "-L",
-                                  "module-native-protocol-unix auth-anonymous=1 socket=" + socket},
+                                  "module-native-protocol-unix auth-anonymous=1 socket=\"" + socket + "\""},
                                  {{}, env, true}, &error))
             << error;
-        for (int i = 0; i < 500 && !fs::exists(socket); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(fs::exists(socket)) << server.ReadAll();
+        // A server that gave up is stopped before its lines are read: a live one never ends them.
+        platform::ProcessExit exit;
+        bool ended = false;
+        for (int i = 0; i < 500 && !fs::exists(socket) && !(ended = server.WaitFor(0, &exit)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!fs::exists(socket)) {
+            if (!ended) server.Terminate(SIGKILL);
+            FAIL() << "the sound server did not start:\n" << server.ReadAll();
+        }
         setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
         ASSERT_TRUE(keepAlive.Start(
             "pacat", {"--playback", "--raw", "--rate=16000", "--channels=1", "--format=s16le", "/dev/zero"}, {},

@@ -4,6 +4,7 @@
 #include "ConverterStandIn.h"
 #include "DesktopCheck.h"
 #include "FrameBuild.h"
+#include "SocketFolder.h"
 #include "test_support.h"
 #include "workbench/AppState.h"
 #include "workbench/BuildCommand.h"
@@ -207,6 +208,7 @@ TEST_F(DesktopTest, APeerThatDripsItsAnswerHoldsNoStart) {
     testing_support::TempDir runtime;
     ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
     const QString folder = OpenMessageServer::FolderIn(Q(runtime.path().string()));
+    const testing_support::RemovedAtEnd removeFolder(folder.toStdString());  // one in /tmp outlives runtime
     ASSERT_EQ(::mkdir(folder.toLocal8Bit().constData(), 0700), 0);
     // Named after this process, which lives: the program keeps the socket and asks it.
     QLocalServer dripper;
