@@ -10,7 +10,7 @@
 
 #include "common/CUIniFile.h"
 #include "common/SectionRows.h"
-#include "converter/FormatTable.h"
+#include "jobformats/FormatTable.h"
 
 using I_Synth = I_SynthLibConfigInfoMgr;
 
