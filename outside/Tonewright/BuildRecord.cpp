@@ -145,18 +145,28 @@ std::vector<std::string> SplitEscaped(std::string_view text, char separator) {
     return parts;
 }
 
-// The path of the file `path` names in the layer of an overlay that holds it (the upper layer, or
-// the first lower one that has it), by the overlay mounts of /proc/self/mountinfo: the innermost
-// one holding `path`. "" when no layer can be told (no such mount, or layers out of this process's
-// sight, as in a container).
-std::string OverlayLayerOf(const std::string& path) {
-    std::string text;
-    if (!ReadMountInfo(&text)) return "";
-    bool any = false;
-    std::string best, bestRel;
+}  // namespace
+
+// The overlay mounts of /proc/self/mountinfo, each with its layers (the upper one first, then the
+// lower ones in their order) and whether it copies up metadata alone (metacopy=on).
+struct C_FileSystemView::S_Overlay {
+    std::string point;
+    std::string root;
     std::vector<std::string> layers;
-    size_t start = 0;
-    for (size_t end; start < text.size(); start = end + 1) {
+    bool upper = false;  // layers.front() is the upper layer
+    bool metacopy = false;
+};
+
+C_FileSystemView::C_FileSystemView() = default;
+C_FileSystemView::~C_FileSystemView() = default;
+
+const std::vector<C_FileSystemView::S_Overlay>* C_FileSystemView::Overlays() {
+    if (m_mountsRead) return m_mountsReadable ? &m_overlays : nullptr;
+    m_mountsRead = true;
+    std::string text;
+    m_mountsReadable = ReadMountInfo(&text);
+    if (!m_mountsReadable) return nullptr;
+    for (size_t start = 0, end; start < text.size(); start = end + 1) {
         end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         const std::string_view line(text.data() + start, end - start);
@@ -173,61 +183,100 @@ std::string OverlayLayerOf(const std::string& path) {
             }
         }
         if (before.size() < 5 || after.size() < 3 || after[0] != "overlay") continue;
-        const std::string root = Unescaped(before[3]);
-        const std::string point = Unescaped(before[4]);
-        const bool holds = point == "/" || path == point || path.rfind(point + "/", 0) == 0;
-        // The innermost mount holding the path; of two at one place, the later (on top).
-        if (!holds || (any && point.size() < best.size())) continue;
-        std::string rel = path.substr(std::min(path.size(), point == "/" ? 0 : point.size()));
-        if (root != "/") rel = root + rel;
-        std::vector<std::string> found;
+        S_Overlay overlay;
+        overlay.root = Unescaped(before[3]);
+        overlay.point = Unescaped(before[4]);
         std::string upper;
         for (const std::string& option : SplitEscaped(Unescaped(after[2]), ',')) {
             if (option.rfind("upperdir=", 0) == 0) upper = option.substr(9);
-            else if (option.rfind("lowerdir+=", 0) == 0) found.push_back(option.substr(10));
-            else if (option.rfind("lowerdir=", 0) == 0)
+            else if (option.rfind("lowerdir+=", 0) == 0) overlay.layers.push_back(option.substr(10));
+            else if (option == "metacopy=on") overlay.metacopy = true;
+            else if (option.rfind("lowerdir=", 0) == 0) {
                 for (const std::string& lower : SplitEscaped(option.substr(9), ':'))
-                    if (!lower.empty()) found.push_back(lower);
+                    if (!lower.empty()) overlay.layers.push_back(lower);
+            }
         }
-        if (!upper.empty()) found.insert(found.begin(), upper);
-        any = true;
-        best = point;
-        bestRel = rel;
-        layers = std::move(found);
+        if (!upper.empty()) overlay.layers.insert(overlay.layers.begin(), upper);
+        overlay.upper = !upper.empty();
+        m_overlays.push_back(std::move(overlay));
     }
-    for (const std::string& layer : layers) {
+    return &m_overlays;
+}
+
+std::string C_FileSystemView::LayerOf(const std::string& path, uint64_t* device) {
+    const std::vector<S_Overlay>* overlays = Overlays();
+    if (!overlays) return "";
+    // The innermost mount holding the path; of two at one place, the later (on top).
+    const S_Overlay* best = nullptr;
+    for (const S_Overlay& overlay : *overlays) {
+        const std::string& point = overlay.point;
+        const bool holds = point == "/" || path == point || path.rfind(point + "/", 0) == 0;
+        if (holds && (!best || point.size() >= best->point.size())) best = &overlay;
+    }
+    if (!best) return "";
+    std::string rel = path.substr(std::min(path.size(), best->point == "/" ? 0 : best->point.size()));
+    if (best->root != "/") rel = best->root + rel;
+    for (size_t i = 0; i < best->layers.size(); ++i) {
         struct stat info {};
-        const std::string inLayer = layer + bestRel;
-        if (LookAt(inLayer.c_str(), &info) == 0) return inLayer;
+        const std::string inLayer = best->layers[i] + rel;
+        if (LookAt(inLayer.c_str(), &info) != 0) continue;
+        // With metacopy=on a file copied up for a change of its metadata (a chmod) holds no data in
+        // the upper layer: its times there say nothing of the lower file that holds its content.
+        // One in the upper layer that a lower layer has too may be such a file.
+        if (i == 0 && best->upper && best->metacopy) {
+            for (size_t lower = 1; lower < best->layers.size(); ++lower) {
+                struct stat below {};
+                if (LookAt((best->layers[lower] + rel).c_str(), &below) == 0) return "";
+            }
+        }
+        *device = static_cast<uint64_t>(info.st_dev);
+        return inLayer;
     }
     return "";
 }
 
-}  // namespace
-
-S_StampCalls SetStampCalls(S_StampCalls calls) { return std::exchange(g_calls, calls); }
-
-bool TimesCanProve(const std::string& path) {
+bool C_FileSystemView::TimesCanProve(const std::string& path, uint64_t device) {
     std::string onLayer = path;
     for (int depth = 0; depth <= kMostStacked; ++depth) {
-        struct statfs info {};
-        if ((g_calls.statfs ? g_calls.statfs : ::statfs)(onLayer.c_str(), &info) != 0) return false;
-        const auto type = static_cast<uint32_t>(info.f_type);
+        // One statfs a device and folder: the files of one folder of a device lie on one mount.
+        const auto key = std::make_pair(device, fs::path(onLayer).parent_path().string());
+        auto known = m_types.find(key);
+        if (known == m_types.end()) {
+            struct statfs info {};
+            if ((g_calls.statfs ? g_calls.statfs : ::statfs)(onLayer.c_str(), &info) != 0) return false;
+            known = m_types.emplace(key, static_cast<uint32_t>(info.f_type)).first;
+        }
+        const uint32_t type = known->second;
         if (type != kOverlay)
             return std::find(std::begin(kTimesProveNothing), std::end(kTimesProveNothing), type) ==
                    std::end(kTimesProveNothing);
         // A stacking file system: the layer that holds the file keeps its times.
-        onLayer = OverlayLayerOf(onLayer);
+        onLayer = LayerOf(onLayer, &device);
         if (onLayer.empty()) return false;
     }
     return false;
 }
 
+S_StampCalls SetStampCalls(S_StampCalls calls) { return std::exchange(g_calls, calls); }
+
+bool TimesCanProve(const std::string& path) {
+    struct stat info {};
+    if (LookAt(path.c_str(), &info) != 0) return false;
+    C_FileSystemView view;
+    return view.TimesCanProve(path, static_cast<uint64_t>(info.st_dev));
+}
+
 bool StampConversionSource(const std::string& path, int64_t start, S_ConversionStamp* stamp) {
+    C_FileSystemView view;
+    return StampConversionSource(path, start, stamp, &view);
+}
+
+bool StampConversionSource(const std::string& path, int64_t start, S_ConversionStamp* stamp,
+                           C_FileSystemView* fileSystems) {
     stamp->sourceDigest.clear();
     if (!StampSource(path, &stamp->source)) return false;
     if (std::max(stamp->source.time, stamp->source.change) <= start - kSettledNanoseconds &&
-        TimesCanProve(stamp->source.path))
+        fileSystems->TimesCanProve(stamp->source.path, stamp->source.device))
         return true;
     stamp->sourceDigest = FileDigest(stamp->source.path);
     return !stamp->sourceDigest.empty();
@@ -350,6 +399,7 @@ bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild, std::st
     *rebuild = header["Cleared"].asBool();
     bool applied = header["Cleared"].asBool() && !m_entries.empty();
     if (header["Cleared"].asBool()) m_entries.clear();
+    m_changed = m_changed || applied;
     // Line by line until one is cut short (the stop came while it was written: no line end) or
     // damaged (said).
     size_t number = 1;
@@ -357,12 +407,15 @@ bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild, std::st
     for (size_t start = end + 1; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
         ++number;
         Json::Value line;
-        if (!parse(text.substr(start, end - start), &line) || !line["Output"].isString()) {
+        // Every field is looked at by its kind before it is read: a line the reader cannot take
+        // is a damaged one, never the end of the build.
+        if (!parse(text.substr(start, end - start), &line) || !line["Output"].isString() ||
+            !(line["Failed"].isNull() || line["Failed"].isBool())) {
             damaged();
             break;
         }
         const std::string output = line["Output"].asString();
-        if (line["Failed"].asBool()) {
+        if (line["Failed"].isBool() && line["Failed"].asBool()) {
             Forget(output);
             applied = true;
             continue;
@@ -440,8 +493,11 @@ void C_BuildRecord::Journal(const Json::Value& line) {
 bool C_BuildRecord::Load(std::string* warning) {
     m_entries.clear();
     m_converters.clear();
+    m_changed = false;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(m_path, ec))) return true;
+    // A record that cannot be taken as it is gets replaced by this build's.
+    m_changed = true;
     std::string text, error;
     Json::Value root;
     std::string reason;
@@ -470,7 +526,10 @@ bool C_BuildRecord::Load(std::string* warning) {
         folder = fs::path(it->first).parent_path().string() + "/";
         if (folder != m_outputFolder) break;
     }
-    if (folder == m_outputFolder) return true;
+    if (folder == m_outputFolder) {
+        m_changed = root["Version"] != kRecordVersion;  // the earlier layout is written anew
+        return true;
+    }
     m_entries.clear();
     m_converters.clear();
     *warning = m_path + " is the record of builds in " + fs::path(folder).parent_path().string() +
@@ -591,12 +650,15 @@ std::string C_BuildRecord::WhyNotCurrent(const std::string& output, const S_Conv
 
 void C_BuildRecord::Settled(const std::string& output, const S_ConversionStamp& stamp) {
     const auto found = m_entries.find(output);
-    if (found != m_entries.end() && stamp.sourceDigest.empty()) found->second.sourceDigest.clear();
+    if (found == m_entries.end() || !stamp.sourceDigest.empty() || found->second.sourceDigest.empty()) return;
+    found->second.sourceDigest.clear();
+    m_changed = true;
 }
 
 void C_BuildRecord::Remember(const std::string& output, const S_ConversionStamp& stamp,
                              const std::vector<S_FileStamp>& made) {
     S_Entry& entry = m_entries[output];
+    m_changed = true;
     entry.source = stamp.source;
     entry.sourceDigest = stamp.sourceDigest;
     entry.settings = stamp.settings;
@@ -628,7 +690,10 @@ void C_BuildRecord::JournalMade(const std::string& output, const S_FileStamp& so
 
 void C_BuildRecord::Forget(const std::string& output) {
     const auto found = m_entries.find(output);
-    if (found != m_entries.end()) found->second.current = false;
+    if (found != m_entries.end() && found->second.current) {
+        found->second.current = false;
+        m_changed = true;
+    }
     if (m_journal < 0) return;
     Json::Value line(Json::objectValue);
     line["Output"] = output;
@@ -661,5 +726,6 @@ void C_BuildRecord::RemoveMadeFiles(std::vector<std::string>* removed, std::vect
             else kept->push_back(file.path);
         }
     }
+    m_changed = m_changed || !m_entries.empty();
     m_entries.clear();
 }

@@ -37,6 +37,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Json {
@@ -74,7 +75,35 @@ bool StampSource(const std::string& path, S_FileStamp* stamp);
 // driver that may not move them); false too when it cannot be told. Through an overlay, the file
 // system of the layer that holds the file (its upper layer, or the first lower one that has it, by
 // the overlay's mount options) tells; an overlay whose layers cannot be seen proves nothing.
+// Through a view made for one call: the mount table read for it.
 bool TimesCanProve(const std::string& path);
+// What a build learns once of the file systems its sources lie on: the overlay mounts of
+// /proc/self/mountinfo, read at the first source on an overlay and never again, and the type of
+// each file system, one statfs a device and folder. Through an overlay with metacopy=on, a file in
+// the upper layer that a lower layer has too proves nothing (its data may be the lower file's,
+// whose changes the upper's times do not show).
+class C_FileSystemView {
+public:
+    C_FileSystemView();
+    ~C_FileSystemView();
+    C_FileSystemView(const C_FileSystemView&) = delete;
+    C_FileSystemView& operator=(const C_FileSystemView&) = delete;
+
+    // TimesCanProve of `path` on `device` (as its stamp has it).
+    bool TimesCanProve(const std::string& path, uint64_t device);
+
+private:
+    struct S_Overlay;
+    const std::vector<S_Overlay>* Overlays();
+    // The path of the file in the layer that holds it, with that layer's device; "" when no layer
+    // can be told (no such mount, layers out of sight) or the file may hold only metadata there.
+    std::string LayerOf(const std::string& path, uint64_t* device);
+
+    bool m_mountsRead = false;
+    bool m_mountsReadable = false;
+    std::vector<S_Overlay> m_overlays;
+    std::map<std::pair<uint64_t, std::string>, uint32_t> m_types;
+};
 // The calls a stamp looks at files with: the system's, or a test's stand-in for a file system
 // (SetStampCalls; a null member is the system's call). Returns the calls before.
 struct S_StampCalls {
@@ -114,6 +143,9 @@ struct S_ConversionStamp {
 // takes it: what its path resolves to, and the digest of its content where its times cannot prove
 // it. False when it resolves to no regular file, or its content is needed and cannot be read.
 bool StampConversionSource(const std::string& path, int64_t start, S_ConversionStamp* stamp);
+// The same through a build's view of the file systems (read once for all its sources).
+bool StampConversionSource(const std::string& path, int64_t start, S_ConversionStamp* stamp,
+                           C_FileSystemView* fileSystems);
 
 // The version of the converter a build runs: the name, size and time of every program and
 // component in the delivery folder (the converter, its encoder and outside tools, their settings).
@@ -179,6 +211,9 @@ public:
     void RemoveJournal();
 
     size_t Size() const { return m_entries.size(); }
+    // Whether the record differs from the file it was read from (an unchanged Build keeps that
+    // file as it is).
+    bool Changed() const { return m_changed; }
     // Every file the recorded builds wrote (the outputs and their companions).
     std::vector<std::string> MadeFiles() const;
 
@@ -206,4 +241,5 @@ private:
     std::map<std::string, S_Entry> m_entries;  // by output path
     std::string m_journalPath;
     int m_journal = -1;  // this build's journal, open for appending
+    bool m_changed = false;
 };
