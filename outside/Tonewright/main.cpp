@@ -82,6 +82,8 @@ int Build(const std::vector<std::string>& args, const std::string& delivery) {
         logPath.empty() ? "" : platform::ReplaceRefusal(logPath, platform::E_AtLink::ReplaceLink);
     // A build stopped by a signal leaves the lines it printed, and that it was stopped, as its log.
     C_StopLog stopLog(logRefusal.empty() ? logPath : "");
+    // A stop leaves no lock file in the folder either.
+    C_StopLog::RemoveOnStop(lock.Path());
     std::string lines;
     const auto print = [&lines, &stopLog, &say](const std::string& line) {
         say(line);
