@@ -331,15 +331,6 @@ bool AbsoluteToolProject(S_ToolArgs* options, std::string* error) {
     return true;
 }
 
-int RunTonewright(const std::vector<std::string>& args, const std::string& deliveryFolder, const Printer& print,
-                  platform::CommitGroup* recordCommits) {
-    S_ToolArgs options;
-    std::string error;
-    if (!ParseToolArgs(args, &options, &error) || !AbsoluteToolProject(&options, &error))
-        return RefuseToolArgs(error, print);
-    return RunTonewright(options, deliveryFolder, print, recordCommits);
-}
-
 int RunTonewright(const S_ToolArgs& options, const std::string& deliveryFolder, const Printer& print,
                   platform::CommitGroup* recordCommits) {
     std::string error;

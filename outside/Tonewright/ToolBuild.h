@@ -39,12 +39,10 @@ int RefuseToolArgs(const std::string& error, const std::function<void(const std:
 // never needs its current folder); false with the reason when the current folder is gone already.
 bool AbsoluteToolProject(S_ToolArgs* options, std::string* error);
 
-// Runs the whole tool; every output line goes to `print` without its line end. Given
-// `recordCommits`, the build record is not put in place here but added to it (the one file it then
-// holds), for the caller to commit together with files of its own (the build log) after one wait
+// Runs the whole build of the parsed command line (ParseToolArgs, then AbsoluteToolProject); every
+// output line goes to `print` without its line end. Given `recordCommits`, the build record is not
+// put in place here but added to it (the one file it then holds, none when nothing in the record
+// changed), for the caller to commit together with files of its own (the build log) after one wait
 // for the disk; a record that fails there is the caller's to say (RecordNotKeptWarning).
-int RunTonewright(const std::vector<std::string>& args, const std::string& deliveryFolder,
-                  const std::function<void(const std::string&)>& print, platform::CommitGroup* recordCommits = nullptr);
-// The same for arguments parsed already, the tool project an absolute path (AbsoluteToolProject).
 int RunTonewright(const S_ToolArgs& options, const std::string& deliveryFolder,
                   const std::function<void(const std::string&)>& print, platform::CommitGroup* recordCommits = nullptr);
