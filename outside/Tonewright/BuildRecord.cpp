@@ -1,4 +1,5 @@
 #include "BuildRecord.h"
+#include "StampJson.h"
 
 #include "common/JsonText.h"
 #include "platform/RegularFile.h"
@@ -29,36 +30,6 @@ namespace {
 // 1: no folder, every entry with the whole converter version text.
 constexpr int kRecordVersion = 2;
 constexpr int kRepeatedConverterVersion = 1;
-
-Json::Value StampJson(const S_FileStamp& file) {
-    Json::Value value(Json::objectValue);
-    value["Path"] = file.path;
-    value["Size"] = Json::UInt64(file.size);
-    value["Time"] = Json::Int64(file.time);
-    value["Change"] = Json::Int64(file.change);
-    value["Device"] = Json::UInt64(file.device);
-    value["Inode"] = Json::UInt64(file.inode);
-    return value;
-}
-
-// The device, inode and change time are absent from a record of the earlier layout.
-bool StampFromJson(const Json::Value& value, S_FileStamp* file) {
-    if (!value.isObject() || !value["Path"].isString() || !value["Size"].isUInt64() || !value["Time"].isInt64())
-        return false;
-    const Json::Value& change = value["Change"];
-    const Json::Value& device = value["Device"];
-    const Json::Value& inode = value["Inode"];
-    if ((!change.isNull() && !change.isInt64()) || (!device.isNull() && !device.isUInt64()) ||
-        (!inode.isNull() && !inode.isUInt64()))
-        return false;
-    *file = {value["Path"].asString(),
-             value["Size"].asUInt64(),
-             value["Time"].asInt64(),
-             change.isNull() ? 0 : change.asInt64(),
-             device.isNull() ? 0 : device.asUInt64(),
-             inode.isNull() ? 0 : inode.asUInt64()};
-    return true;
-}
 
 int64_t Nanoseconds(const struct timespec& time) {
     return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
@@ -146,6 +117,36 @@ std::vector<std::string> SplitEscaped(std::string_view text, char separator) {
 }
 
 }  // namespace
+
+Json::Value StampJson(const S_FileStamp& file) {
+    Json::Value value(Json::objectValue);
+    value["Path"] = file.path;
+    value["Size"] = Json::UInt64(file.size);
+    value["Time"] = Json::Int64(file.time);
+    value["Change"] = Json::Int64(file.change);
+    value["Device"] = Json::UInt64(file.device);
+    value["Inode"] = Json::UInt64(file.inode);
+    return value;
+}
+
+// The device, inode and change time are absent from a record of the earlier layout.
+bool StampFromJson(const Json::Value& value, S_FileStamp* file) {
+    if (!value.isObject() || !value["Path"].isString() || !value["Size"].isUInt64() || !value["Time"].isInt64())
+        return false;
+    const Json::Value& change = value["Change"];
+    const Json::Value& device = value["Device"];
+    const Json::Value& inode = value["Inode"];
+    if ((!change.isNull() && !change.isInt64()) || (!device.isNull() && !device.isUInt64()) ||
+        (!inode.isNull() && !inode.isUInt64()))
+        return false;
+    *file = {value["Path"].asString(),
+             value["Size"].asUInt64(),
+             value["Time"].asInt64(),
+             change.isNull() ? 0 : change.asInt64(),
+             device.isNull() ? 0 : device.asUInt64(),
+             inode.isNull() ? 0 : inode.asUInt64()};
+    return true;
+}
 
 // The overlay mounts of /proc/self/mountinfo, each with its layers (the upper one first, then the
 // lower ones in their order) and whether it copies up metadata alone (metacopy=on).
@@ -367,129 +368,6 @@ C_BuildRecord::~C_BuildRecord() {
     if (m_journal >= 0) ::close(m_journal);
 }
 
-bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild, std::string* damage) {
-    *rebuild = false;
-    damage->clear();
-    std::string text, error;
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec))) return false;
-    if (!platform::ReadRegularFile(path, &text, &error)) {
-        *damage = "it cannot be read: " + error;
-        return false;
-    }
-    // One JSON object a line.
-    const auto parse = [](const std::string& line, Json::Value* value) {
-        return ParseJsonText(line, value, nullptr, {.collectComments = false, .stackLimit = 20}) ==
-                   E_JsonParse::Parsed &&
-               value->isObject();
-    };
-    size_t end = text.find('\n');
-    Json::Value header;
-    if (end == std::string::npos || !parse(text.substr(0, end), &header) || header["Journal"] != 1 ||
-        !header["Folder"].isString() || !header["Converter"].isString() || !header["Cleared"].isBool()) {
-        // An empty journal is one whose build was stopped before its first line went out.
-        if (!text.empty()) *damage = "its first line is no journal header";
-        return false;
-    }
-    if (header["Folder"] != m_outputFolder) {
-        *damage = "it is the journal of builds in " + header["Folder"].asString();
-        return false;
-    }
-    const std::string converter = header["Converter"].asString();
-    *rebuild = header["Cleared"].asBool();
-    bool applied = header["Cleared"].asBool() && !m_entries.empty();
-    if (header["Cleared"].asBool()) m_entries.clear();
-    m_changed = m_changed || applied;
-    // Line by line until one is cut short (the stop came while it was written: no line end) or
-    // damaged (said).
-    size_t number = 1;
-    const auto damaged = [&] { *damage = "its line " + std::to_string(number) + " is damaged"; };
-    for (size_t start = end + 1; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        ++number;
-        Json::Value line;
-        // Every field is looked at by its kind before it is read: a line the reader cannot take
-        // is a damaged one, never the end of the build.
-        if (!parse(text.substr(start, end - start), &line) || !line["Output"].isString() ||
-            !(line["Failed"].isNull() || line["Failed"].isBool())) {
-            damaged();
-            break;
-        }
-        const std::string output = line["Output"].asString();
-        if (line["Failed"].isBool() && line["Failed"].asBool()) {
-            Forget(output);
-            applied = true;
-            continue;
-        }
-        S_ConversionStamp stamp;
-        std::vector<S_FileStamp> made;
-        bool whole = StampFromJson(line["Source"], &stamp.source) && line["Settings"].isString() &&
-                     line["Made"].isArray() && line["Made"].size() > 0;
-        for (const Json::Value& file : line["Made"]) {
-            made.emplace_back();
-            whole = whole && StampFromJson(file, &made.back());
-        }
-        if (!whole) {
-            damaged();
-            break;
-        }
-        stamp.sourceDigest = line["Digest"].isString() ? line["Digest"].asString() : "";
-        stamp.settings = line["Settings"].asString();
-        stamp.converter = converter;
-        Remember(output, stamp, made);
-        applied = true;
-    }
-    return applied;
-}
-
-bool C_BuildRecord::StartJournal(const std::string& path, std::string_view converter, bool cleared, bool carry,
-                                 std::string* error) {
-    if (m_journal >= 0) ::close(m_journal);
-    m_journal = -1;
-    m_journalPath = path;
-    // A new file in place of what is there: a link at the name is replaced, never written through.
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        *error = "cannot replace " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    m_journal = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (m_journal < 0) {
-        *error = "cannot make " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    Json::Value header(Json::objectValue);
-    header["Journal"] = 1;
-    header["Folder"] = m_outputFolder;
-    header["Converter"] = std::string(converter);
-    header["Cleared"] = cleared;
-    Journal(header);
-    for (const auto& [output, entry] : m_entries) {
-        if (carry && entry.current && m_converters[entry.converter] == converter)
-            JournalMade(output, entry.source, entry.sourceDigest, entry.settings, entry.made);
-    }
-    return m_journal >= 0;
-}
-
-void C_BuildRecord::RemoveJournal() {
-    if (m_journal >= 0) ::close(m_journal);
-    m_journal = -1;
-    if (!m_journalPath.empty()) ::unlink(m_journalPath.c_str());
-}
-
-void C_BuildRecord::Journal(const Json::Value& line) {
-    if (m_journal < 0) return;
-    const std::string text = WriteJsonText(line, false) + "\n";
-    for (size_t at = 0; at < text.size();) {
-        const ssize_t wrote = ::write(m_journal, text.data() + at, text.size() - at);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            ::close(m_journal);
-            m_journal = -1;
-            return;
-        }
-        at += static_cast<size_t>(wrote);
-    }
-}
-
 bool C_BuildRecord::Load(std::string* warning) {
     m_entries.clear();
     m_converters.clear();
@@ -673,19 +551,6 @@ void C_BuildRecord::Remember(const std::string& output, const S_ConversionStamp&
     }
     entry.made = std::move(all);
     JournalMade(output, stamp.source, stamp.sourceDigest, stamp.settings, made);
-}
-
-void C_BuildRecord::JournalMade(const std::string& output, const S_FileStamp& source, const std::string& sourceDigest,
-                                const std::string& settings, const std::vector<S_FileStamp>& made) {
-    if (m_journal < 0) return;
-    Json::Value line(Json::objectValue);
-    line["Output"] = output;
-    line["Source"] = StampJson(source);
-    if (!sourceDigest.empty()) line["Digest"] = sourceDigest;
-    line["Settings"] = settings;
-    line["Made"] = Json::Value(Json::arrayValue);
-    for (const S_FileStamp& file : made) line["Made"].append(StampJson(file));
-    Journal(line);
 }
 
 void C_BuildRecord::Forget(const std::string& output) {
