@@ -30,6 +30,7 @@
 //   ... record.Save(&error); RemoveJournal(journal);
 #pragma once
 
+#include "platform/FileTimes.h"
 #include "platform/SafeReplace.h"
 
 #include <cstdint>
@@ -69,50 +70,12 @@ bool StampFile(const std::string& path, S_FileStamp* stamp);
 // given as a link is then converted again when the link is pointed elsewhere or what it points
 // to changes. False when it resolves to no regular file (`stamp` then holds the path alone).
 bool StampSource(const std::string& path, S_FileStamp* stamp);
-// Whether the file system holding `path` can prove a file unchanged by its times: not FAT, exFAT
-// (their change time follows the modification time, which a program can set back, and some drivers
-// move no time on a write), FUSE or a network file system (times kept by another machine or a
-// driver that may not move them); false too when it cannot be told. Through an overlay, the file
-// system of the layer that holds the file (its upper layer, or the first lower one that has it, by
-// the overlay's mount options) tells; an overlay whose layers cannot be seen proves nothing.
-// Through a view made for one call: the mount table read for it.
-bool TimesCanProve(const std::string& path);
-// What a build learns once of the file systems its sources lie on: the overlay mounts of
-// /proc/self/mountinfo, read at the first source on an overlay and never again, and the type of
-// each file system, one statfs a device and folder. Through an overlay with metacopy=on, a file in
-// the upper layer that a lower layer has too proves nothing (its data may be the lower file's,
-// whose changes the upper's times do not show).
-class C_FileSystemView {
-public:
-    C_FileSystemView();
-    ~C_FileSystemView();
-    C_FileSystemView(const C_FileSystemView&) = delete;
-    C_FileSystemView& operator=(const C_FileSystemView&) = delete;
-
-    // TimesCanProve of `path` on `device` (as its stamp has it).
-    bool TimesCanProve(const std::string& path, uint64_t device);
-
-private:
-    struct S_Overlay;
-    const std::vector<S_Overlay>* Overlays();
-    // The path of the file in the layer that holds it, with that layer's device; "" when no layer
-    // can be told (no such mount, layers out of sight) or the file may hold only metadata there.
-    std::string LayerOf(const std::string& path, uint64_t* device);
-
-    bool m_mountsRead = false;
-    bool m_mountsReadable = false;
-    std::vector<S_Overlay> m_overlays;
-    std::map<std::pair<uint64_t, std::string>, uint32_t> m_types;
-};
-// The calls a stamp looks at files with: the system's, or a test's stand-in for a file system
-// (SetStampCalls; a null member is the system's call). Returns the calls before.
-struct S_StampCalls {
-    int (*lstat)(const char*, struct stat*) = nullptr;
-    int (*statfs)(const char*, struct statfs*) = nullptr;
-    // The text of /proc/self/mountinfo (the overlays' layers); false when it cannot be read.
-    bool (*mountInfo)(std::string* text) = nullptr;
-};
-S_StampCalls SetStampCalls(S_StampCalls calls);
+// Whether a file system's times prove a file's content (platform/FileTimes.h), under the names the
+// build's stamps use.
+using S_StampCalls = platform::S_FileSystemCalls;
+inline S_StampCalls SetStampCalls(S_StampCalls calls) { return platform::SetFileSystemCalls(calls); }
+using platform::C_FileSystemView;
+using platform::TimesCanProve;
 // A digest of a source's content, with its kind: "xxh3:" and the 16 hex digits of its XXH3 64-bit
 // hash; "" when it cannot be read. A record's digest of another kind (the bare 64-bit FNV-1a of the
 // build tool before) proves nothing: such a source converts once.
