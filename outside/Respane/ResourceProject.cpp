@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include <filesystem>
@@ -170,7 +172,22 @@ std::vector<S_ToolResource> Rebased(const S_ToolProject& from, const QString& to
     return result;
 }
 
-S_BuildEnd ReadBuildEnd(S_ToolProject rows, const QString& toolProject, const QDateTime& buildStart) {
+S_LogIdentity LogIdentityOf(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return {};
+    const auto nanoseconds = [](const struct timespec& time) {
+        return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
+    return {true,
+            static_cast<uint64_t>(info.st_dev),
+            static_cast<uint64_t>(info.st_ino),
+            static_cast<uint64_t>(info.st_size),
+            nanoseconds(info.st_mtim),
+            nanoseconds(info.st_ctim)};
+}
+
+S_BuildEnd ReadBuildEnd(S_ToolProject rows, const QString& toolProject, const QDateTime& buildStart,
+                        const S_LogIdentity& logAtStart) {
     S_ToolProject now;
     std::string error;
     if (!toolProject.isEmpty() && ReadToolProject(toolProject.toStdString(), &now, &error, false))
@@ -185,7 +202,9 @@ S_BuildEnd ReadBuildEnd(S_ToolProject rows, const QString& toolProject, const QD
     const std::string log = BuildLogPath(toolProject.toStdString());
     std::string bytes;
     // Only a regular file is read: a FIFO at the log's name would hold the page for ever.
-    if (QFileInfo(Q(log)).lastModified() < buildStart || !platform::ReadRegularFile(log, &bytes)) return end;
+    if (QFileInfo(Q(log)).lastModified() < buildStart || (logAtStart.present && LogIdentityOf(log) == logAtStart) ||
+        !platform::ReadRegularFile(log, &bytes))
+        return end;
     const QStringList lines =
         QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).split(u'\n', Qt::SkipEmptyParts);
     end.results = ResultsFromBuildLines(lines, table);
@@ -495,6 +514,8 @@ void ResourceProject::BuildState(bool ended) {
     if (!ended) {
         // The log's time is kept in whole seconds on some file systems.
         buildStart_ = QDateTime::currentDateTime().addSecs(-1);
+        logAtStart_ =
+            toolProject_.isEmpty() ? S_LogIdentity{} : LogIdentityOf(BuildLogPath(toolProject_.toStdString()));
         return;
     }
     if (!background_) {
@@ -505,8 +526,8 @@ void ResourceProject::BuildState(bool ended) {
     S_ToolProject rows = table_.Project();
     rows.resources = table_.Entries();
     worker_ = std::thread([this, ticket = ticket_, rows = std::move(rows), toolProject = toolProject_,
-                           buildStart = buildStart_]() mutable {
-        auto end = std::make_shared<S_BuildEnd>(ReadBuildEnd(std::move(rows), toolProject, buildStart));
+                           buildStart = buildStart_, logAtStart = logAtStart_]() mutable {
+        auto end = std::make_shared<S_BuildEnd>(ReadBuildEnd(std::move(rows), toolProject, buildStart, logAtStart));
         QMetaObject::invokeMethod(
             inbox_.get(),
             [this, ticket, end] {
@@ -531,7 +552,7 @@ void ResourceProject::FinishBuildEnd() {
 S_BuildEnd ResourceProject::ReadBuildEndNow() const {
     S_ToolProject rows = table_.Project();
     rows.resources = table_.Entries();
-    return ReadBuildEnd(std::move(rows), toolProject_, buildStart_);
+    return ReadBuildEnd(std::move(rows), toolProject_, buildStart_, logAtStart_);
 }
 
 void ResourceProject::ApplyBuildEnd(S_BuildEnd end) {

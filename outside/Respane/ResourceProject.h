@@ -19,8 +19,10 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -73,9 +75,22 @@ struct S_BuildEnd {
     std::vector<BuildResult> results;
 };
 
+// A build log as it was when a build started: the same file, unchanged, at the build's end is the
+// log of an earlier build (one that could write nothing in the folder leaves it there), whatever
+// its time says (a log of a build a moment before, or a file system with a coarse or wrong clock).
+struct S_LogIdentity {
+    bool present = false;
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modified = 0, changed = 0;  // nanoseconds
+    bool operator==(const S_LogIdentity&) const = default;
+};
+S_LogIdentity LogIdentityOf(const std::string& path);
+
 // The end of a build for `rows` (the table's project with its rows as they are) from the tool
-// project and its log as they are on disk now; a log older than `buildStart` is not read.
-S_BuildEnd ReadBuildEnd(S_ToolProject rows, const QString& toolProject, const QDateTime& buildStart);
+// project and its log as they are on disk now; a log older than `buildStart`, or the one that was
+// there unchanged when the build started (`logAtStart`), is not read.
+S_BuildEnd ReadBuildEnd(S_ToolProject rows, const QString& toolProject, const QDateTime& buildStart,
+                        const S_LogIdentity& logAtStart = {});
 
 class ResourceProject {
 public:
@@ -195,6 +210,7 @@ private:
     // each save afresh).
     std::optional<std::vector<S_ToolResource>> agreedRows_;
     QDateTime buildStart_;
+    S_LogIdentity logAtStart_;  // the log an earlier build left, as the build under way found it
     bool background_ = false;
     // Counts the builds started and ended, opens and closes: a build's end read in the
     // background is taken only when nothing of these came after it.

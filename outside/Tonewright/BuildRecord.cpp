@@ -1,8 +1,10 @@
 #include "BuildRecord.h"
+#include "StampJson.h"
 
 #include "buildoutput/OutputNames.h"
 #include "buildoutput/OutputRules.h"
 #include "common/JsonText.h"
+#include "platform/FileTimes.h"
 #include "platform/RegularFile.h"
 #include "platform/SafeReplace.h"
 
@@ -31,6 +33,32 @@ namespace {
 // 1: no folder, every entry with the whole converter version text.
 constexpr int kRecordVersion = 2;
 constexpr int kRepeatedConverterVersion = 1;
+
+int64_t Nanoseconds(const struct timespec& time) {
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// A source's content: XXH3 64-bit, written with its kind ("xxh3:" and 16 hex digits). A record of
+// the build tool before kept a bare 64-bit FNV-1a (16 hex digits): another kind, never equal.
+constexpr char kContentDigestKind[] = "xxh3:";
+
+// The settings texts: a 64-bit FNV-1a digest, continued over more bytes (their values are in the
+// records, so they stay).
+constexpr uint64_t kDigestStart = 1469598103934665603ull;
+void Digest(uint64_t* hash, const char* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        *hash ^= static_cast<unsigned char>(bytes[i]);
+        *hash *= 1099511628211ull;
+    }
+}
+
+std::string Hex(uint64_t hash) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+}  // namespace
 
 Json::Value StampJson(const S_FileStamp& file) {
     Json::Value value(Json::objectValue);
@@ -62,174 +90,17 @@ bool StampFromJson(const Json::Value& value, S_FileStamp* file) {
     return true;
 }
 
-int64_t Nanoseconds(const struct timespec& time) {
-    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
-
-// A source's content: XXH3 64-bit, written with its kind ("xxh3:" and 16 hex digits). A record of
-// the build tool before kept a bare 64-bit FNV-1a (16 hex digits): another kind, never equal.
-constexpr char kContentDigestKind[] = "xxh3:";
-
-// The settings texts: a 64-bit FNV-1a digest, continued over more bytes (their values are in the
-// records, so they stay).
-constexpr uint64_t kDigestStart = 1469598103934665603ull;
-void Digest(uint64_t* hash, const char* bytes, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
-        *hash ^= static_cast<unsigned char>(bytes[i]);
-        *hash *= 1099511628211ull;
-    }
-}
-
-std::string Hex(uint64_t hash) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
-}
-
-// The file systems whose times prove nothing of a file's content (statfs's f_type).
-constexpr uint32_t kTimesProveNothing[] = {
-    0x4d44,      // FAT (msdos, vfat)
-    0x2011bab0,  // exFAT
-    0x65735546,  // FUSE (exFAT and NTFS drivers, sshfs, ...)
-    0x6969,      // NFS
-    0x517b,      // SMB
-    0xff534d42,  // CIFS
-    0xfe534d42,  // SMB2
-    0x01021997,  // 9P
-    0x00c36400,  // Ceph
-    0x5346414f,  // AFS
-    0x73757245,  // Coda
-    0x564c,      // NCP
-    0x786f4256,  // VirtualBox shared folders
-};
-
-// Overlayfs answers for the file systems of its layers: the layer that holds the file tells.
-constexpr uint32_t kOverlay = 0x794c7630;
-// Overlays over overlays, as deep as the kernel stacks them.
-constexpr int kMostStacked = 4;
-
-S_StampCalls g_calls;
-
-int LookAt(const char* path, struct stat* info) { return (g_calls.lstat ? g_calls.lstat : ::lstat)(path, info); }
-
-bool ReadMountInfo(std::string* text) {
-    if (g_calls.mountInfo) return g_calls.mountInfo(text);
-    std::string error;
-    return platform::ReadRegularFile("/proc/self/mountinfo", text, &error);
-}
-
-// A path as mountinfo writes it: a space, a tab, a line break and a backslash as three octal digits
-// after a backslash ("\040").
-std::string Unescaped(std::string_view text) {
-    std::string plain;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto octal = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '7'; };
-        if (text[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-            plain += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
-            i += 3;
-        } else {
-            plain += text[i];
-        }
-    }
-    return plain;
-}
-
-// `text` cut at every `separator` not after a backslash; a backslash before a separator or a
-// backslash stands for that character.
-std::vector<std::string> SplitEscaped(std::string_view text, char separator) {
-    std::vector<std::string> parts(1);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == separator || text[i + 1] == '\\'))
-            parts.back() += text[++i];
-        else if (text[i] == separator) parts.emplace_back();
-        else parts.back() += text[i];
-    }
-    return parts;
-}
-
-// The path of the file `path` names in the layer of an overlay that holds it (the upper layer, or
-// the first lower one that has it), by the overlay mounts of /proc/self/mountinfo: the innermost
-// one holding `path`. "" when no layer can be told (no such mount, or layers out of this process's
-// sight, as in a container).
-std::string OverlayLayerOf(const std::string& path) {
-    std::string text;
-    if (!ReadMountInfo(&text)) return "";
-    bool any = false;
-    std::string best, bestRel;
-    std::vector<std::string> layers;
-    size_t start = 0;
-    for (size_t end; start < text.size(); start = end + 1) {
-        end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view line(text.data() + start, end - start);
-        // "id parent major:minor root mountpoint options [optional...] - type source superoptions"
-        const size_t dash = line.find(" - ");
-        if (dash == std::string_view::npos) continue;
-        std::vector<std::string_view> before, after;
-        for (const auto& [part, into] :
-             {std::pair{line.substr(0, dash), &before}, std::pair{line.substr(dash + 3), &after}}) {
-            for (size_t at = 0; at <= part.size();) {
-                const size_t space = std::min(part.find(' ', at), part.size());
-                into->push_back(part.substr(at, space - at));
-                at = space + 1;
-            }
-        }
-        if (before.size() < 5 || after.size() < 3 || after[0] != "overlay") continue;
-        const std::string root = Unescaped(before[3]);
-        const std::string point = Unescaped(before[4]);
-        const bool holds = point == "/" || path == point || path.rfind(point + "/", 0) == 0;
-        // The innermost mount holding the path; of two at one place, the later (on top).
-        if (!holds || (any && point.size() < best.size())) continue;
-        std::string rel = path.substr(std::min(path.size(), point == "/" ? 0 : point.size()));
-        if (root != "/") rel = root + rel;
-        std::vector<std::string> found;
-        std::string upper;
-        for (const std::string& option : SplitEscaped(Unescaped(after[2]), ',')) {
-            if (option.rfind("upperdir=", 0) == 0) upper = option.substr(9);
-            else if (option.rfind("lowerdir+=", 0) == 0) found.push_back(option.substr(10));
-            else if (option.rfind("lowerdir=", 0) == 0)
-                for (const std::string& lower : SplitEscaped(option.substr(9), ':'))
-                    if (!lower.empty()) found.push_back(lower);
-        }
-        if (!upper.empty()) found.insert(found.begin(), upper);
-        any = true;
-        best = point;
-        bestRel = rel;
-        layers = std::move(found);
-    }
-    for (const std::string& layer : layers) {
-        struct stat info {};
-        const std::string inLayer = layer + bestRel;
-        if (LookAt(inLayer.c_str(), &info) == 0) return inLayer;
-    }
-    return "";
-}
-
-}  // namespace
-
-S_StampCalls SetStampCalls(S_StampCalls calls) { return std::exchange(g_calls, calls); }
-
-bool TimesCanProve(const std::string& path) {
-    std::string onLayer = path;
-    for (int depth = 0; depth <= kMostStacked; ++depth) {
-        struct statfs info {};
-        if ((g_calls.statfs ? g_calls.statfs : ::statfs)(onLayer.c_str(), &info) != 0) return false;
-        const auto type = static_cast<uint32_t>(info.f_type);
-        if (type != kOverlay)
-            return std::find(std::begin(kTimesProveNothing), std::end(kTimesProveNothing), type) ==
-                   std::end(kTimesProveNothing);
-        // A stacking file system: the layer that holds the file keeps its times.
-        onLayer = OverlayLayerOf(onLayer);
-        if (onLayer.empty()) return false;
-    }
-    return false;
-}
-
 bool StampConversionSource(const std::string& path, int64_t start, S_ConversionStamp* stamp) {
+    C_FileSystemView view;
+    return StampConversionSource(path, start, stamp, &view);
+}
+
+bool StampConversionSource(const std::string& path, int64_t start, S_ConversionStamp* stamp,
+                           C_FileSystemView* fileSystems) {
     stamp->sourceDigest.clear();
     if (!StampSource(path, &stamp->source)) return false;
     if (std::max(stamp->source.time, stamp->source.change) <= start - kSettledNanoseconds &&
-        TimesCanProve(stamp->source.path))
+        fileSystems->TimesCanProve(stamp->source.path, stamp->source.device))
         return true;
     stamp->sourceDigest = FileDigest(stamp->source.path);
     return !stamp->sourceDigest.empty();
@@ -237,7 +108,7 @@ bool StampConversionSource(const std::string& path, int64_t start, S_ConversionS
 
 bool StampFile(const std::string& path, S_FileStamp* stamp) {
     struct stat info {};
-    if (path.empty() || LookAt(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (path.empty() || platform::LookAt(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
     *stamp = {path,
               static_cast<uint64_t>(info.st_size),
               Nanoseconds(info.st_mtim),
@@ -316,130 +187,14 @@ C_BuildRecord::~C_BuildRecord() {
     if (m_journal >= 0) ::close(m_journal);
 }
 
-bool C_BuildRecord::ApplyJournal(const std::string& path, bool* rebuild, std::string* damage) {
-    *rebuild = false;
-    damage->clear();
-    std::string text, error;
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec))) return false;
-    if (!platform::ReadRegularFile(path, &text, &error)) {
-        *damage = "it cannot be read: " + error;
-        return false;
-    }
-    // One JSON object a line.
-    const auto parse = [](const std::string& line, Json::Value* value) {
-        return ParseJsonText(line, value, nullptr, {.collectComments = false, .stackLimit = 20}) ==
-                   E_JsonParse::Parsed &&
-               value->isObject();
-    };
-    size_t end = text.find('\n');
-    Json::Value header;
-    if (end == std::string::npos || !parse(text.substr(0, end), &header) || header["Journal"] != 1 ||
-        !header["Folder"].isString() || !header["Converter"].isString() || !header["Cleared"].isBool()) {
-        // An empty journal is one whose build was stopped before its first line went out.
-        if (!text.empty()) *damage = "its first line is no journal header";
-        return false;
-    }
-    if (header["Folder"] != m_outputFolder) {
-        *damage = "it is the journal of builds in " + header["Folder"].asString();
-        return false;
-    }
-    const std::string converter = header["Converter"].asString();
-    *rebuild = header["Cleared"].asBool();
-    bool applied = header["Cleared"].asBool() && !m_entries.empty();
-    if (header["Cleared"].asBool()) m_entries.clear();
-    // Line by line until one is cut short (the stop came while it was written: no line end) or
-    // damaged (said).
-    size_t number = 1;
-    const auto damaged = [&] { *damage = "its line " + std::to_string(number) + " is damaged"; };
-    for (size_t start = end + 1; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        ++number;
-        Json::Value line;
-        if (!parse(text.substr(start, end - start), &line) || !line["Output"].isString()) {
-            damaged();
-            break;
-        }
-        const std::string output = line["Output"].asString();
-        if (line["Failed"].asBool()) {
-            Forget(output);
-            applied = true;
-            continue;
-        }
-        S_ConversionStamp stamp;
-        std::vector<S_FileStamp> made;
-        bool whole = StampFromJson(line["Source"], &stamp.source) && line["Settings"].isString() &&
-                     line["Made"].isArray() && line["Made"].size() > 0;
-        for (const Json::Value& file : line["Made"]) {
-            made.emplace_back();
-            whole = whole && StampFromJson(file, &made.back());
-        }
-        if (!whole) {
-            damaged();
-            break;
-        }
-        stamp.sourceDigest = line["Digest"].isString() ? line["Digest"].asString() : "";
-        stamp.settings = line["Settings"].asString();
-        stamp.converter = converter;
-        Remember(output, stamp, made);
-        applied = true;
-    }
-    return applied;
-}
-
-bool C_BuildRecord::StartJournal(const std::string& path, std::string_view converter, bool cleared, bool carry,
-                                 std::string* error) {
-    if (m_journal >= 0) ::close(m_journal);
-    m_journal = -1;
-    m_journalPath = path;
-    // A new file in place of what is there: a link at the name is replaced, never written through.
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-        *error = "cannot replace " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    m_journal = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (m_journal < 0) {
-        *error = "cannot make " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    Json::Value header(Json::objectValue);
-    header["Journal"] = 1;
-    header["Folder"] = m_outputFolder;
-    header["Converter"] = std::string(converter);
-    header["Cleared"] = cleared;
-    Journal(header);
-    for (const auto& [output, entry] : m_entries) {
-        if (carry && entry.current && m_converters[entry.converter] == converter)
-            JournalMade(output, entry.source, entry.sourceDigest, entry.settings, entry.made);
-    }
-    return m_journal >= 0;
-}
-
-void C_BuildRecord::RemoveJournal() {
-    if (m_journal >= 0) ::close(m_journal);
-    m_journal = -1;
-    if (!m_journalPath.empty()) ::unlink(m_journalPath.c_str());
-}
-
-void C_BuildRecord::Journal(const Json::Value& line) {
-    if (m_journal < 0) return;
-    const std::string text = WriteJsonText(line, false) + "\n";
-    for (size_t at = 0; at < text.size();) {
-        const ssize_t wrote = ::write(m_journal, text.data() + at, text.size() - at);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            ::close(m_journal);
-            m_journal = -1;
-            return;
-        }
-        at += static_cast<size_t>(wrote);
-    }
-}
-
 bool C_BuildRecord::Load(std::string* warning) {
     m_entries.clear();
     m_converters.clear();
+    m_changed = false;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(m_path, ec))) return true;
+    // A record that cannot be taken as it is gets replaced by this build's.
+    m_changed = true;
     std::string text, error;
     Json::Value root;
     std::string reason;
@@ -468,7 +223,10 @@ bool C_BuildRecord::Load(std::string* warning) {
         folder = fs::path(it->first).parent_path().string() + "/";
         if (folder != m_outputFolder) break;
     }
-    if (folder == m_outputFolder) return true;
+    if (folder == m_outputFolder) {
+        m_changed = root["Version"] != kRecordVersion;  // the earlier layout is written anew
+        return true;
+    }
     m_entries.clear();
     m_converters.clear();
     *warning = m_path + " is the record of builds in " + fs::path(folder).parent_path().string() +
@@ -589,12 +347,15 @@ std::string C_BuildRecord::WhyNotCurrent(const std::string& output, const S_Conv
 
 void C_BuildRecord::Settled(const std::string& output, const S_ConversionStamp& stamp) {
     const auto found = m_entries.find(output);
-    if (found != m_entries.end() && stamp.sourceDigest.empty()) found->second.sourceDigest.clear();
+    if (found == m_entries.end() || !stamp.sourceDigest.empty() || found->second.sourceDigest.empty()) return;
+    found->second.sourceDigest.clear();
+    m_changed = true;
 }
 
 void C_BuildRecord::Remember(const std::string& output, const S_ConversionStamp& stamp,
                              const std::vector<S_FileStamp>& made) {
     S_Entry& entry = m_entries[output];
+    m_changed = true;
     entry.source = stamp.source;
     entry.sourceDigest = stamp.sourceDigest;
     entry.settings = stamp.settings;
@@ -611,22 +372,12 @@ void C_BuildRecord::Remember(const std::string& output, const S_ConversionStamp&
     JournalMade(output, stamp.source, stamp.sourceDigest, stamp.settings, made);
 }
 
-void C_BuildRecord::JournalMade(const std::string& output, const S_FileStamp& source, const std::string& sourceDigest,
-                                const std::string& settings, const std::vector<S_FileStamp>& made) {
-    if (m_journal < 0) return;
-    Json::Value line(Json::objectValue);
-    line["Output"] = output;
-    line["Source"] = StampJson(source);
-    if (!sourceDigest.empty()) line["Digest"] = sourceDigest;
-    line["Settings"] = settings;
-    line["Made"] = Json::Value(Json::arrayValue);
-    for (const S_FileStamp& file : made) line["Made"].append(StampJson(file));
-    Journal(line);
-}
-
 void C_BuildRecord::Forget(const std::string& output) {
     const auto found = m_entries.find(output);
-    if (found != m_entries.end()) found->second.current = false;
+    if (found != m_entries.end() && found->second.current) {
+        found->second.current = false;
+        m_changed = true;
+    }
     if (m_journal < 0) return;
     Json::Value line(Json::objectValue);
     line["Output"] = output;
@@ -656,5 +407,6 @@ void C_BuildRecord::RemoveMadeFiles(const buildoutput::C_OutputRules& rules, std
             else kept->push_back(file.path);
         }
     }
+    m_changed = m_changed || !m_entries.empty();
     m_entries.clear();
 }

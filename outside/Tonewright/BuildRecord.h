@@ -30,6 +30,7 @@
 //   ... record.Save(&error); record.RemoveJournal();
 #pragma once
 
+#include "platform/FileTimes.h"
 #include "platform/SafeReplace.h"
 
 #include <cstdint>
@@ -37,6 +38,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Json {
@@ -71,22 +73,12 @@ bool StampFile(const std::string& path, S_FileStamp* stamp);
 // given as a link is then converted again when the link is pointed elsewhere or what it points
 // to changes. False when it resolves to no regular file (`stamp` then holds the path alone).
 bool StampSource(const std::string& path, S_FileStamp* stamp);
-// Whether the file system holding `path` can prove a file unchanged by its times: not FAT, exFAT
-// (their change time follows the modification time, which a program can set back, and some drivers
-// move no time on a write), FUSE or a network file system (times kept by another machine or a
-// driver that may not move them); false too when it cannot be told. Through an overlay, the file
-// system of the layer that holds the file (its upper layer, or the first lower one that has it, by
-// the overlay's mount options) tells; an overlay whose layers cannot be seen proves nothing.
-bool TimesCanProve(const std::string& path);
-// The calls a stamp looks at files with: the system's, or a test's stand-in for a file system
-// (SetStampCalls; a null member is the system's call). Returns the calls before.
-struct S_StampCalls {
-    int (*lstat)(const char*, struct stat*) = nullptr;
-    int (*statfs)(const char*, struct statfs*) = nullptr;
-    // The text of /proc/self/mountinfo (the overlays' layers); false when it cannot be read.
-    bool (*mountInfo)(std::string* text) = nullptr;
-};
-S_StampCalls SetStampCalls(S_StampCalls calls);
+// Whether a file system's times prove a file's content (platform/FileTimes.h), under the names the
+// build's stamps use.
+using S_StampCalls = platform::S_FileSystemCalls;
+inline S_StampCalls SetStampCalls(S_StampCalls calls) { return platform::SetFileSystemCalls(calls); }
+using platform::C_FileSystemView;
+using platform::TimesCanProve;
 // A digest of a source's content, with its kind: "xxh3:" and the 16 hex digits of its XXH3 64-bit
 // hash; "" when it cannot be read. A record's digest of another kind (the bare 64-bit FNV-1a of the
 // build tool before) proves nothing: such a source converts once.
@@ -117,6 +109,9 @@ struct S_ConversionStamp {
 // takes it: what its path resolves to, and the digest of its content where its times cannot prove
 // it. False when it resolves to no regular file, or its content is needed and cannot be read.
 bool StampConversionSource(const std::string& path, int64_t start, S_ConversionStamp* stamp);
+// The same through a build's view of the file systems (read once for all its sources).
+bool StampConversionSource(const std::string& path, int64_t start, S_ConversionStamp* stamp,
+                           C_FileSystemView* fileSystems);
 
 // The version of the converter a build runs: the name, size and time of every program and
 // component in the delivery folder (the converter, its encoder and outside tools, their settings).
@@ -185,6 +180,9 @@ public:
     void RemoveJournal();
 
     size_t Size() const { return m_entries.size(); }
+    // Whether the record differs from the file it was read from (an unchanged Build keeps that
+    // file as it is).
+    bool Changed() const { return m_changed; }
     // Every file the recorded builds wrote (the outputs, and companions earlier records name).
     std::vector<std::string> MadeFiles() const;
 
@@ -212,4 +210,5 @@ private:
     std::map<std::string, S_Entry> m_entries;  // by output path
     std::string m_journalPath;
     int m_journal = -1;  // this build's journal, open for appending
+    bool m_changed = false;
 };

@@ -57,14 +57,20 @@ int64_t Now() {
 C_IncrementalBuild::C_IncrementalBuild(const S_ToolProject& project, const std::string& deliveryFolder, bool rebuild,
                                        const Printer& print)
     : m_project(project),
+      m_twp(fs::path(project.path).lexically_normal().string()),
       m_rebuild(rebuild),
       m_print(print),
       // The converter writes beside the tool project as the job document names it.
-      m_outputFolder(fs::absolute(project.path).lexically_normal().parent_path().string() + "/"),
+      m_outputFolder(fs::path(m_twp).parent_path().string() + "/"),
       m_projectSettings(ProjectSettingsDigest(project)),
       m_converter(ConverterVersion(deliveryFolder)),
-      m_record(RecordPath(fs::absolute(project.path).lexically_normal().string()), m_outputFolder),
+      m_record(RecordPath(m_twp), m_outputFolder),
       m_start(Now()) {}
+
+std::string C_IncrementalBuild::InFolder(const std::string& path) const {
+    const fs::path given(path);
+    return (given.is_absolute() ? given : fs::path(m_outputFolder) / given).lexically_normal().string();
+}
 
 std::string C_IncrementalBuild::ExpectedOutput(const S_ToolResource& res, const std::string& found) const {
     return OutputPrefix(m_outputFolder, found) + OutputExtensionForFormat(res.format, 0.0f);
@@ -76,7 +82,7 @@ bool C_IncrementalBuild::Stamp(const S_ToolResource& res, const std::string& fou
     // Times that do not prove the source (changed within a time step of this build's start, or
     // later, or on a file system whose times prove nothing): its content is kept as a digest; one
     // that cannot be read is not proven at all.
-    const bool stamped = StampConversionSource(fs::absolute(found).lexically_normal().string(), m_start, stamp);
+    const bool stamped = StampConversionSource(InFolder(found), m_start, stamp, &m_fileSystems);
     // The row as the converter gets it (the key and the place in the list do not matter).
     S_ToolResource row = res;
     row.key.clear();
@@ -94,9 +100,8 @@ void C_IncrementalBuild::RemoveUnfinishedWrites(const std::map<Json::UInt, std::
     };
     for (const auto& [index, found] : queued) add(ExpectedOutput(m_project.resources[index], found));
     for (const std::string& file : m_record.MadeFiles()) add(file);
-    const std::string twp = fs::absolute(m_project.path).lexically_normal().string();
-    add(RecordPath(twp));
-    add(BuildLogPath(twp));
+    add(RecordPath(m_twp));
+    add(BuildLogPath(m_twp));
     buildoutput::SweepUnfinishedWrites(m_outputFolder, names, [&](const std::string& path, const std::string& name) {
         m_print("Debug: removed " + EscapeControlCharacters(path) + ", the unfinished " +
                 EscapeControlCharacters(name) + " of a writer that was stopped");
@@ -111,7 +116,7 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued, cons
                 "; everything is converted and no earlier output is removed");
     // What a stopped build made is in its journal: the record with it is written now, so this
     // build's own journal can take the journal's place.
-    const std::string twp = fs::absolute(m_project.path).lexically_normal().string();
+    const std::string& twp = m_twp;
     std::string error;
     bool journal = true;
     bool stoppedRebuild = false;
@@ -195,13 +200,11 @@ void C_IncrementalBuild::Done(const std::map<Json::UInt, std::string>& queued, J
     if (found == queued.end() || !m_done.insert(index).second) return;
     const S_ToolResource& res = m_project.resources[index];
     // A resource without a result (its converter ended before it, or named no output) failed.
-    std::error_code ec;
-    const fs::path absolute = failed || converted.empty() ? fs::path() : fs::absolute(converted, ec);
-    if (absolute.empty() || ec) {
+    if (failed || converted.empty()) {
         m_record.Forget(ExpectedOutput(res, found->second));
         return;
     }
-    const std::string output = absolute.lexically_normal().string();
+    const std::string output = InFolder(converted);
     std::vector<S_FileStamp> made;
     S_FileStamp file;
     // A source that could not be stamped proves nothing next time: its output converts again.
@@ -219,7 +222,7 @@ void C_IncrementalBuild::Done(const std::map<Json::UInt, std::string>& queued, J
     // to another file, or have changed (a link pointed at another take while it was converted),
     // the output may be of another file than the stamp says: it is converted again next time.
     S_ConversionStamp after;
-    if (!StampConversionSource(fs::absolute(found->second).lexically_normal().string(), m_start, &after) ||
+    if (!StampConversionSource(InFolder(found->second), m_start, &after, &m_fileSystems) ||
         !(after.source == stamp.source) || after.sourceDigest != stamp.sourceDigest) {
         m_print("Debug: " + EscapeControlCharacters(found->second) +
                 " changed while it was converted: the next Build converts it again");
@@ -236,6 +239,11 @@ void C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,
     // The build ended: its journal goes once the record is in place, and also when the record
     // cannot be kept (as the warning says, the next Build converts everything).
     std::string error;
+    // An unchanged Build keeps the record as it is: nothing in it changed.
+    if (!m_record.Changed()) {
+        m_record.RemoveJournal();
+        return;
+    }
     if (!commits) {
         if (!m_record.Save(&error)) m_print(RecordNotKeptWarning(error));
         m_record.RemoveJournal();

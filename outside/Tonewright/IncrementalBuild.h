@@ -71,13 +71,20 @@ private:
     // False when the source resolves to no file that can be stamped: it is converted.
     bool Stamp(const S_ToolResource& res, const std::string& found, S_ConversionStamp* stamp) const;
 
+    // `path` made absolute against the tool project's folder, never the current folder (a build
+    // whose folder goes away has none).
+    std::string InFolder(const std::string& path) const;
+
     const S_ToolProject& m_project;
+    std::string m_twp;  // the tool project's absolute path (the caller makes it so, once)
     bool m_rebuild;
     const Printer& m_print;
     std::string m_outputFolder;
     std::string m_projectSettings;  // what every resource's conversion depends on besides its row
     std::string m_converter;        // every stamp views this one text
     C_BuildRecord m_record;
+    // Read once for the whole build: the mount table and each file system's type.
+    mutable C_FileSystemView m_fileSystems;
     bool m_recordRead = true;
     int64_t m_start = 0;  // when the build started (file-time nanoseconds)
     size_t m_unchanged = 0;

@@ -74,7 +74,17 @@ void WriteAll(int fd, const char* bytes, size_t size) {
     }
 }
 
+// The file a stop removes too (RemoveOnStop), with its device and inode.
+char g_removePath[4096];
+volatile sig_atomic_t g_remove = 0;
+dev_t g_removeDevice = 0;
+ino_t g_removeInode = 0;
+
 void LeaveStoppedLog(int signal) {
+    struct stat named {};
+    if (g_remove && ::lstat(g_removePath, &named) == 0 && named.st_dev == g_removeDevice &&
+        named.st_ino == g_removeInode)
+        ::unlink(g_removePath);
     const int fd = g_fd;
     g_fd = -1;
     if (fd >= 0) {
@@ -177,6 +187,16 @@ void C_StopLog::Add(const std::string& line) {
     if (fd < 0) return;
     const std::string bytes = line + '\n';
     WriteAll(fd, bytes.data(), bytes.size());
+}
+
+void C_StopLog::RemoveOnStop(const std::string& path) {
+    g_remove = 0;
+    struct stat named {};
+    if (path.empty() || path.size() >= sizeof g_removePath || ::lstat(path.c_str(), &named) != 0) return;
+    std::memcpy(g_removePath, path.c_str(), path.size() + 1);
+    g_removeDevice = named.st_dev;
+    g_removeInode = named.st_ino;
+    g_remove = 1;
 }
 
 void C_StopLog::Drop() {

@@ -42,6 +42,9 @@ public:
     // How many of the `total` resources the build converts are converted so far: the stopped line
     // counts them. The build's one thread sets them.
     static void Progress(size_t converted, size_t total);
+    // A file of the build that a stop removes too (its lock), while `path` still names the file
+    // it names now; "" forgets it. Set while no stop can come (before the conversions).
+    static void RemoveOnStop(const std::string& path);
     // The build ended: the kept file goes, and a signal from now on leaves the log as it is.
     void Drop();
 };

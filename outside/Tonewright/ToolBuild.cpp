@@ -153,7 +153,7 @@ void C_ConverterRun::RemoveLeftovers() const {
 
 Json::Value C_ConverterRun::JobDocument() const {
     Json::Value job(Json::objectValue);
-    job["TwpProj"] = fs::absolute(m_project.path).lexically_normal().generic_string();
+    job["TwpProj"] = fs::path(m_project.path).generic_string();
     if (!m_project.vexilon.isNull()) job["Vexilon"] = m_project.vexilon;
     job["SynLib"]["SilConEn"] = m_project.silenceCondition;
     job["SynLib"]["SilLen"] = m_project.silenceLength;
@@ -314,20 +314,34 @@ int Summary(const S_ToolProject& project, size_t converted, int errors, const Pr
 
 }  // namespace
 
-int RunTonewright(const std::vector<std::string>& args, const std::string& deliveryFolder, const Printer& print,
-                  platform::CommitGroup* recordCommits) {
-    S_ToolArgs options;
-    std::string error;
-    if (!ParseToolArgs(args, &options, &error)) {
-        print("Error: " + error);
-        print("Information: usage: Tonewright -Hide -Build [-NewFormat] [-R] [-Converters=N] <file.twp>");
-        return kToolExitUsage;
+int RefuseToolArgs(const std::string& error, const Printer& print) {
+    print("Error: " + error);
+    print("Information: usage: Tonewright -Hide -Build [-NewFormat] [-R] [-Converters=N] <file.twp>");
+    return kToolExitUsage;
+}
+
+bool AbsoluteToolProject(S_ToolArgs* options, std::string* error) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(options->project, ec);
+    if (ec) {
+        *error = "cannot tell where the tool project " + Escaped(options->project) + " is: " + ec.message();
+        return false;
     }
+    options->given = options->project;
+    options->project = absolute.lexically_normal().string();
+    return true;
+}
+
+int RunTonewright(const S_ToolArgs& options, const std::string& deliveryFolder, const Printer& print,
+                  platform::CommitGroup* recordCommits) {
+    std::string error;
     S_ToolProject project;
-    if (!ReadToolProject(options.project, &project, &error)) {
+    // Read by the name it was given, which its messages say; from then on by its absolute path.
+    if (!ReadToolProject(options.given.empty() ? options.project : options.given, &project, &error)) {
         print("Error: " + Escaped(error));
         return kToolExitUsage;
     }
+    project.path = options.project;
     Announce(options, project, print);
     int errors = 0;
     buildoutput::C_OutputRules rules;

@@ -22,7 +22,8 @@ struct S_ToolArgs {
     bool newFormat = false;
     bool rebuild = false;  // -R: the converter rebuilds everything ("-ba")
     int converters = 0;    // -Converters=N (1 to kMaxConverters); 0 when not given
-    std::string project;   // the .twp
+    std::string project;   // the .twp (made an absolute path by AbsoluteToolProject)
+    std::string given;     // the .twp as the command line names it
 };
 
 constexpr int kToolExitOk = 0;
@@ -32,9 +33,16 @@ constexpr int kToolExitUsage = 2;
 // Options start with "-" and compare without regard to case; anything else is the project (one).
 bool ParseToolArgs(const std::vector<std::string>& args, S_ToolArgs* parsed, std::string* error);
 
-// Runs the whole tool; every output line goes to `print` without its line end. Given
-// `recordCommits`, the build record is not put in place here but added to it (the one file it then
-// holds), for the caller to commit together with files of its own (the build log) after one wait
+// The usage error said, with the usage line: the exit code of a bad command line.
+int RefuseToolArgs(const std::string& error, const std::function<void(const std::string&)>& print);
+// The parsed tool project made an absolute path, once (a build whose folder goes away later then
+// never needs its current folder); false with the reason when the current folder is gone already.
+bool AbsoluteToolProject(S_ToolArgs* options, std::string* error);
+
+// Runs the whole build of the parsed command line (ParseToolArgs, then AbsoluteToolProject); every
+// output line goes to `print` without its line end. Given `recordCommits`, the build record is not
+// put in place here but added to it (the one file it then holds, none when nothing in the record
+// changed), for the caller to commit together with files of its own (the build log) after one wait
 // for the disk; a record that fails there is the caller's to say (RecordNotKeptWarning).
-int RunTonewright(const std::vector<std::string>& args, const std::string& deliveryFolder,
+int RunTonewright(const S_ToolArgs& options, const std::string& deliveryFolder,
                   const std::function<void(const std::string&)>& print, platform::CommitGroup* recordCommits = nullptr);

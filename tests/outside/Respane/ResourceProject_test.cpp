@@ -325,6 +325,20 @@ TEST_F(ResourceProjectTest, BuildResultsAndTheLocateRoad) {
     fs::last_write_time(audioRes + "AudioRes.build.log", fs::file_time_type::clock::now() - std::chrono::hours(1));
     DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{1}));
     EXPECT_EQ(table_.Results()[0].kind, BuildResult::kNone);
+
+    // Nor is the log an earlier build left a moment before, there when the build started and as it
+    // was at its end (a build that could write nothing in the folder), whatever its time says; one
+    // written while the build ran is read.
+    const std::string earlier = ReadFileText(audioRes + "AudioRes.build.log");
+    WriteFileText(audioRes + "AudioRes.build.log", earlier);
+    DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{0}));
+    DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{1}));
+    EXPECT_EQ(table_.Results()[0].kind, BuildResult::kNone);
+    DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{0}));
+    WriteFileText(audioRes + "new.log", earlier);  // put in place as the build tool does, by a rename
+    fs::rename(audioRes + "new.log", audioRes + "AudioRes.build.log");
+    DispatchResourceAction(&project_, PLUGIN_ACTION_PAGE, PLUGIN_PAGE_ENABLE, reinterpret_cast<void*>(intptr_t{1}));
+    EXPECT_EQ(table_.Results()[0].kind, BuildResult::kConverted);
 }
 
 // A Rebuild stopped after its clean-up and one conversion: no row keeps the earlier build's

@@ -3,6 +3,7 @@
 // every copy converts all five resources of the example-like project; a project whose list is
 // empty builds with a warning that says so.
 #include "outside/Respane/ResourceProject.h"
+#include "outside/Tonewright/BuildLock.h"
 
 #include "FailingProject.h"
 #include "ResourceFixture.h"
@@ -111,6 +112,24 @@ TEST_F(SoundbenchBuildTest, AFailedBuildExitsWithOneAndOpensNoAudio) {
     EXPECT_TRUE(Has(run, "1 of 2 resources converted, 1 errors")) << run.output;
     for (const char* audio : {"PulseAudio", "pa_context", "QAudio", "audio device"})
         EXPECT_FALSE(Has(run, audio)) << audio << "\n" << run.output;
+}
+
+// The workbench's build takes the build lock of the folder as every build does: while another
+// build of it runs (a terminal's, started without the desktop's lock folder; this test holds the
+// lock for it), `soundbench -build` is refused, naming that build, and converts nothing.
+TEST_F(SoundbenchBuildTest, ABuildBesideAnotherOfTheFolderIsRefused) {
+    const std::string sbp = MakeProject(dir_.path(), "Demo", kFive);
+    const std::string folder = dir_.file("Demo/AudioRes");
+    C_BuildLock other;
+    std::string holder, why;
+    ASSERT_EQ(other.Take(folder, &holder, &why), C_BuildLock::E_Take::Taken) << why;
+    const RunResult run = Build(sbp);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_TRUE(Has(run, "another build of this folder is running (process " + std::to_string(::getpid())))
+        << run.output;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().rfind("Audio_", 0), 0u) << entry.path();
+    EXPECT_FALSE(fs::exists(folder + "/AudioRes.build.log"));
 }
 
 // How long the signal test waits for a state of the build before it fails saying what it waited for.

@@ -242,4 +242,18 @@ TEST(FailedResources, ABuildThatCannotLeaveItsLogLeavesNoEarlierSummary) {
     EXPECT_EQ(testing_support::ReadFileText(log), fat.text);
     EXPECT_NE(fat.text.find(success), std::string::npos) << fat.text;
     for (const char* output : {"/Audio_A.p16", "/Audio_B.p16"}) EXPECT_TRUE(fs::is_regular_file(folder + output));
+
+    // Where the log can be neither replaced nor removed nor emptied (chattr +i; likewise a read-only
+    // mount or a folder this user may not write), the build says that the log there is an earlier
+    // build's, not this one's.
+    if (::geteuid() != 0 || testing_support::RunProgram("/usr/bin/chattr", {"+i", log}).exitCode != 0)
+        GTEST_SKIP() << "chattr +i needs root and a file system that keeps the flag";
+    const std::string kept = testing_support::ReadFileText(log);
+    const FailedBuild stuck = RunTool(folder, {"-R"});
+    testing_support::RunProgram("/usr/bin/chattr", {"-i", log});
+    EXPECT_EQ(stuck.exitCode, 1) << stuck.text;
+    EXPECT_NE(stuck.text.find("; the log of an earlier build stays at AudioRes.build.log and is not this build's\n"),
+              std::string::npos)
+        << stuck.text;
+    EXPECT_EQ(testing_support::ReadFileText(log), kept);
 }

@@ -5,6 +5,7 @@
 // wrote; a damaged record converts everything and removes nothing; a stopped Rebuild leaves a log
 // of what it did.
 #include "outside/Tonewright/BuildRecord.h"
+#include "outside/Tonewright/IncrementalBuild.h"
 #include "outside/Tonewright/StopLog.h"
 #include "ConverterStandIn.h"
 #include "PipedTool.h"
@@ -308,8 +309,11 @@ TEST_F(IncrementalBuildTest, AResourceWithoutAResultIsAFailedOne) {
             EXPECT_EQ(log.substr(log.rfind('\n', log.size() - 2) + 1), failed.lines.back().toStdString() + "\n");
             Json::Value root;
             std::string reason;
-            EXPECT_EQ(ParseJsonText(testing_support::ReadFileText(record), &root, &reason), E_JsonParse::Parsed)
-                << reason;
+            // None when nothing was ever recorded (a failure changes nothing in an empty record).
+            if (fs::exists(record)) {
+                EXPECT_EQ(ParseJsonText(testing_support::ReadFileText(record), &root, &reason), E_JsonParse::Parsed)
+                    << reason;
+            }
             converter_stand_in::UseRealConverter(bin);
             const IncrementalRun next = Run(false, tool);
             EXPECT_EQ(next.exitCode, 0) << next.Text();
@@ -335,6 +339,11 @@ TEST_F(IncrementalBuildTest, ADamagedJournalIsSaidAndDropped) {
         {"a damaged line", header + "{\"Output\": 7}\n{\"Output\":\"x\",\"Failed\":true}\n", "its line 2 is damaged"},
         {"no header", "not a journal\n", "its first line is no journal header"},
         {"the last line cut short by the stop", header + "{\"Output\":", ""},
+        // A "Failed" the reader cannot take as a boolean is a damaged line, never the build's end.
+        {"Failed as a string", header + "{\"Output\":\"x\",\"Failed\":\"yes\"}\n", "its line 2 is damaged"},
+        {"Failed as an array", header + "{\"Output\":\"x\",\"Failed\":[1]}\n", "its line 2 is damaged"},
+        {"Failed as an object", header + "{\"Output\":\"x\",\"Failed\":{\"a\":true}}\n", "its line 2 is damaged"},
+        {"Failed as a number", header + "{\"Output\":\"x\",\"Failed\":1}\n", "its line 2 is damaged"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -577,6 +586,7 @@ int StatfsExt4(const char* path, struct statfs* info) { return StatfsAs(path, in
 // name mountinfo writes with an escaped space) on a FUSE file system or on ext4: the file system
 // of the layer that holds the file tells.
 std::string g_overlay, g_lowerLayer;
+bool g_metacopy = false;
 bool OverlayMountInfo(std::string* text) {
     const auto escaped = [](std::string path) {
         for (size_t at; (at = path.find(' ')) != std::string::npos;) path.replace(at, 1, "\\040");
@@ -586,11 +596,19 @@ bool OverlayMountInfo(std::string* text) {
         "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
         "40 22 0:40 / " +
         escaped(g_overlay) + " rw,relatime shared:9 - overlay overlay rw,lowerdir=" + escaped(g_lowerLayer) +
-        ",upperdir=" + escaped(g_overlay) + "-upper,workdir=/w,uuid=on\n";
+        ",upperdir=" + escaped(g_overlay) + "-upper,workdir=/w,uuid=on" + (g_metacopy ? ",metacopy=on" : "") + "\n";
     return true;
 }
+// The same overlay mounted with metacopy=on: a chmod copies only the metadata up.
+bool MetacopyOverlayMountInfo(std::string* text) {
+    g_metacopy = true;
+    const bool read = OverlayMountInfo(text);
+    g_metacopy = false;
+    return read;
+}
 int StatfsOverlayOver(const char* path, struct statfs* info, unsigned layer) {
-    const bool inLayer = std::string(path).rfind(g_lowerLayer + "/", 0) == 0;
+    const bool inLayer =
+        std::string(path).rfind(g_lowerLayer + "/", 0) == 0 || std::string(path).rfind(g_overlay + "-upper/", 0) == 0;
     return StatfsAs(path, info, inLayer ? layer : 0x794c7630);
 }
 int StatfsOverlayOverFuse(const char* path, struct statfs* info) { return StatfsOverlayOver(path, info, 0x65735546); }
@@ -601,13 +619,21 @@ TEST(BuildRecordStamp, WhereTimesProveNothingEverySourceIsProvenByItsContent) {
         const char* name;
         int (*statfs)(const char*, struct statfs*);
         bool timesProve;
+        bool (*mountInfo)(std::string*) = OverlayMountInfo;
+        bool copiedUp = false;  // the upper layer holds the file too
     };
-    const FileSystem systems[] = {{"FAT", StatfsFat, false},
-                                  {"exFAT", StatfsExfat, false},
-                                  {"FUSE", StatfsFuse, false},
-                                  {"ext4", StatfsExt4, true},
-                                  {"overlay over FUSE", StatfsOverlayOverFuse, false},
-                                  {"overlay over ext4", StatfsOverlayOverExt4, true}};
+    const FileSystem systems[] = {
+        {"FAT", StatfsFat, false},
+        {"exFAT", StatfsExfat, false},
+        {"FUSE", StatfsFuse, false},
+        {"ext4", StatfsExt4, true},
+        {"overlay over FUSE", StatfsOverlayOverFuse, false},
+        {"overlay over ext4", StatfsOverlayOverExt4, true},
+        {"overlay over ext4, copied up whole", StatfsOverlayOverExt4, true, OverlayMountInfo, true},
+        // The upper's file may hold the metadata alone: its times say nothing of the lower's data.
+        {"overlay over ext4 with metacopy=on, copied up", StatfsOverlayOverExt4, false, MetacopyOverlayMountInfo, true},
+        {"overlay over ext4 with metacopy=on, not copied up", StatfsOverlayOverExt4, true, MetacopyOverlayMountInfo},
+    };
     struct Change {
         const char* what;
         std::function<void(const std::string& source, const testing_support::TempDir& dir)> make;
@@ -643,7 +669,11 @@ TEST(BuildRecordStamp, WhereTimesProveNothingEverySourceIsProvenByItsContent) {
             g_lowerLayer = dir.file("lower layer");
             fs::create_directories(g_lowerLayer);
             WriteFileText(g_lowerLayer + "/take.wav", "the take as the lower layer holds it");
-            const StampCallsInForce calls({ChangeFollowsModification, system.statfs, OverlayMountInfo});
+            if (system.copiedUp) {
+                fs::create_directories(g_overlay + "-upper");
+                WriteFileText(g_overlay + "-upper/take.wav", "the take as the upper layer holds it");
+            }
+            const StampCallsInForce calls({ChangeFollowsModification, system.statfs, system.mountInfo});
             EXPECT_EQ(TimesCanProve(source), system.timesProve);
             S_ConversionStamp stamp;
             stamp.settings = "row";
@@ -667,6 +697,7 @@ TEST(BuildRecordStamp, WhereTimesProveNothingEverySourceIsProvenByItsContent) {
                       system.timesProve ? "" : "the source changed within its file system's time step");
             EXPECT_EQ(earlier.WhyNotCurrent(output, now),
                       system.timesProve ? "" : "its times cannot prove the source and no digest of it was kept");
+            fs::remove_all(g_overlay + "-upper");
         }
     }
     // An overlay whose layers are out of sight (a container's root, its layers in the host's
@@ -677,6 +708,73 @@ TEST(BuildRecordStamp, WhereTimesProveNothingEverySourceIsProvenByItsContent) {
     g_lowerLayer = "/nowhere/lower";
     const StampCallsInForce calls({nullptr, StatfsOverlayOverExt4, OverlayMountInfo});
     EXPECT_FALSE(TimesCanProve(dir.file("take.wav")));
+}
+
+int g_mountReads = 0;
+int g_statfsCalls = 0;
+bool CountedMountInfo(std::string* text) {
+    ++g_mountReads;
+    return OverlayMountInfo(text);
+}
+int CountedStatfs(const char* path, struct statfs* info) {
+    ++g_statfsCalls;
+    return StatfsOverlayOverExt4(path, info);
+}
+
+// A Build on an overlay reads the mount table once for all its sources (stamped before and after
+// their conversions), and asks each folder's file system once; an unchanged Build then keeps the
+// record as it is, nothing in it having changed.
+TEST(BuildRecordStamp, ABuildReadsTheMountTableOnceAndAnUnchangedOneKeepsTheRecord) {
+    testing_support::TempDir dir;
+    g_overlay = dir.path().string();
+    g_lowerLayer = dir.file("lower layer");
+    fs::create_directories(g_lowerLayer + "/AudioRes");
+    fs::create_directories(dir.file("AudioRes"));
+    fs::create_directories(dir.file("delivery"));
+    const std::string twp = dir.file("AudioRes/AudioRes.twp");
+    std::string rows = "[Resources]\n";
+    std::map<Json::UInt, std::string> sources;
+    for (Json::UInt i = 0; i < 3; ++i) {
+        const std::string name = "s" + std::to_string(i) + ".wav";
+        WriteFileText(dir.file("AudioRes/" + name), "RIFF " + name);
+        WriteFileText(g_lowerLayer + "/AudioRes/" + name, "RIFF " + name);
+        fs::last_write_time(dir.file("AudioRes/" + name), fs::file_time_type::clock::now() - std::chrono::hours(1));
+        rows += "Res" + std::to_string(i) + "=" + name + ", 5, 0, 0, 0, 0\n";
+        sources[i] = dir.file("AudioRes/" + name);
+    }
+    WriteFileText(twp, rows);
+    S_ToolProject project;
+    std::string error;
+    ASSERT_TRUE(ReadToolProject(twp, &project, &error)) << error;
+    // Times long settled (the change time too): the file systems are asked whether they prove.
+    const StampCallsInForce calls({ChangeFollowsModification, CountedStatfs, CountedMountInfo});
+    const std::function<void(const std::string&)> print = [](const std::string&) {};
+    const auto build = [&] {
+        C_IncrementalBuild incremental(project, dir.file("delivery"), false, print);
+        std::map<Json::UInt, std::string> queued = sources;
+        incremental.Prepare(&queued);
+        std::map<Json::UInt, std::string> converted;
+        for (const auto& [index, found] : queued) {
+            converted[index] = incremental.ExpectedOutput(project.resources[index], found);
+            WriteFileText(converted[index], "converted");
+            incremental.Done(queued, index, converted[index], false);
+        }
+        incremental.Finish(queued, converted);
+        return queued.size();
+    };
+    g_mountReads = g_statfsCalls = 0;
+    EXPECT_EQ(build(), 3u);
+    EXPECT_EQ(g_mountReads, 1);
+    EXPECT_EQ(g_statfsCalls, 2) << "the overlay's folder and the lower layer's";
+    S_FileStamp record;
+    ASSERT_TRUE(StampFile(RecordPath(twp), &record));
+    g_mountReads = g_statfsCalls = 0;
+    EXPECT_EQ(build(), 0u);
+    EXPECT_EQ(g_mountReads, 1);
+    S_FileStamp kept;
+    ASSERT_TRUE(StampFile(RecordPath(twp), &kept));
+    EXPECT_EQ(kept, record);
+    EXPECT_FALSE(fs::exists(JournalPath(twp)));
 }
 
 // A file name in another encoding than UTF-8 (Latin-1 here) is kept byte for byte in the record, so

@@ -108,6 +108,7 @@ protected:
         const platform::ProcessExit exit = rebuild.Wait();
         EXPECT_TRUE(waited) << "the rebuild never got that far\n" << output;
         EXPECT_EQ(exit.CombinedCode(), 128 + SIGTERM) << output;
+        EXPECT_FALSE(fs::exists(dir_.file("AudioRes/Tonewright.build.lock"))) << "a stop leaves no lock behind";
 
         // Every output the stopped log says made is on disk. A conversion whose result the tool
         // had not read at the stop may have written its file unsaid; how many that are depends on

@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <set>
 
+#include "outside/Tonewright/BuildLock.h"
 #include "platform/NamedLock.h"
 #include "platform/PipedProcess.h"
 #include "platform/ShmQueue.h"
@@ -527,10 +529,12 @@ TEST_F(TonewrightTest, ABoostThatIsNoFiniteNumberIsRefusedAtItsRow) {
         << text;
 }
 
-// One build of a folder at a time: a second build started while one runs (its settings changed
-// meanwhile) is refused, naming the first, and writes nothing; the first ends as it would alone,
-// and what the two leave equals a clean build. A build killed while it held the folder lets the
-// next one in.
+// One build of a folder at a time, whoever starts it: a second build started while one runs (its
+// settings changed meanwhile) from another lock folder (a terminal without the desktop's
+// $XDG_RUNTIME_DIR) or through another spelling of the folder, a Build or a Rebuild, is refused,
+// naming the first, and writes nothing; the first ends as it would alone, and what the two leave,
+// with the next Build, equals a clean build. A build killed while it held the folder lets the next
+// one in.
 TEST_F(TonewrightTest, ASecondBuildOfTheFolderIsRefusedWhileOneRuns) {
     std::string resources = "[Resources]\n";
     for (int i = 0; i < 8; ++i) {
@@ -546,42 +550,76 @@ TEST_F(TonewrightTest, ASecondBuildOfTheFolderIsRefusedWhileOneRuns) {
                 bytes[name] = testing_support::ReadFileBytes(dir_.file("AudioRes/" + name));
         return bytes;
     };
-    const auto start = [&](platform::PipedProcess* tool, const std::vector<std::string>& args) {
+    const auto start = [&](platform::PipedProcess* tool, const std::vector<std::string>& args,
+                           const std::string& folder, const std::vector<std::string>& env) {
         platform::PipedProcessOptions options;
-        options.workingFolder = dir_.file("AudioRes");
+        options.workingFolder = folder;
+        options.extraEnv = env;
         std::string error;
         EXPECT_TRUE(tool->Start(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright", args, options, &error))
             << error;
     };
-    WriteTwp(resources + "[Build]\nSilLen=10\n");
-    platform::PipedProcess first;
-    start(&first, {"-Hide", "-Build", "-Converters=2", "AudioRes.twp"});
-    {
-        tonewright_test::QueueGate gate(first.Pid());
-        size_t jobs = 0;
-        std::string error;
-        ASSERT_TRUE(gate.HoldWithJobs(&jobs, &error)) << error;
-        WriteTwp(resources + "[Build]\nSilLen=20\n");
-        const ToolRun second = Run({"-Hide", "-Build", "AudioRes.twp"});
-        EXPECT_EQ(second.exitCode, 1);
-        ASSERT_EQ(second.lines.size(), 1) << second.lines.join("\n").toStdString();
-        EXPECT_EQ(second.lines.front(), "Error: another build of this folder is running (process " +
-                                            QString::number(first.Pid()) + " (Tonewright)): this build is not started");
-        EXPECT_FALSE(fs::exists(log));
+    // What a clean build of the settings the second build was started with leaves.
+    WriteTwp(resources + "[Build]\nSilLen=20\n");
+    ASSERT_EQ(Run({"-Hide", "-Build", "-R", "AudioRes.twp"}).exitCode, 0);
+    const auto clean = outputs();
+    ASSERT_EQ(clean.size(), 8u);
+    // The second's lock folder is not the first's: the desktop's own when this test runs without
+    // one (as from a terminal), else none (/tmp). The first runs with this test's, where the test
+    // finds its queue.
+    fs::create_directories(dir_.file("desktop-runtime"));
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string otherRuntime =
+        "XDG_RUNTIME_DIR=" + (runtime && *runtime ? std::string() : dir_.file("desktop-runtime"));
+    fs::create_directory_symlink(dir_.file("AudioRes"), dir_.file("Spelled"));
+    struct Second {
+        const char* what;
+        std::string folder;
+        std::vector<std::string> env;
+    };
+    const Second seconds[] = {
+        {"another lock folder (the desktop's and a terminal's)", dir_.file("AudioRes"), {otherRuntime}},
+        {"another spelling of the folder", dir_.file("Spelled"), {}},
+    };
+    for (const Second& second : seconds) {
+        for (const bool rebuild : {false, true}) {
+            SCOPED_TRACE(std::string(second.what) + (rebuild ? ", a Rebuild" : ", a Build"));
+            WriteTwp(resources + "[Build]\nSilLen=10\n");
+            fs::remove(log);
+            platform::PipedProcess first;
+            start(&first, {"-Hide", "-Build", "-Converters=2", "AudioRes.twp"}, dir_.file("AudioRes"), {});
+            {
+                tonewright_test::QueueGate gate(first.Pid());
+                size_t jobs = 0;
+                std::string error;
+                ASSERT_TRUE(gate.HoldWithJobs(&jobs, &error)) << error;
+                WriteTwp(resources + "[Build]\nSilLen=20\n");
+                platform::PipedProcess refused;
+                const std::string project = second.folder + "/AudioRes.twp";
+                start(&refused,
+                      rebuild ? std::vector<std::string>{"-Hide", "-Build", "-R", project}
+                              : std::vector<std::string>{"-Hide", "-Build", project},
+                      dir_.file("AudioRes"), second.env);
+                EXPECT_EQ(refused.ReadAll(), "Error: another build of this folder is running (process " +
+                                                 std::to_string(first.Pid()) +
+                                                 " (Tonewright)): this build is not started\n");
+                EXPECT_EQ(refused.Wait().CombinedCode(), 1);
+                EXPECT_FALSE(fs::exists(log));
+            }
+            const std::string firstOutput = first.ReadAll();
+            EXPECT_EQ(first.Wait().CombinedCode(), 0) << firstOutput;
+            EXPECT_EQ(testing_support::ReadFileText(log), firstOutput);
+            // The settings changed after the first started: the next Build converts them all again.
+            const ToolRun next = Run({"-Hide", "-Build", "AudioRes.twp"});
+            EXPECT_EQ(next.exitCode, 0) << next.lines.join("\n").toStdString();
+            EXPECT_TRUE(next.lines.back().startsWith("Information: Tonewright stand-in: 8 of 8 resources converted"));
+            EXPECT_EQ(outputs(), clean);
+        }
     }
-    const std::string firstOutput = first.ReadAll();
-    EXPECT_EQ(first.Wait().CombinedCode(), 0) << firstOutput;
-    EXPECT_EQ(testing_support::ReadFileText(log), firstOutput);
-    // The settings changed after the first started: the next Build converts them all again.
-    const ToolRun next = Run({"-Hide", "-Build", "AudioRes.twp"});
-    EXPECT_EQ(next.exitCode, 0) << next.lines.join("\n").toStdString();
-    EXPECT_TRUE(next.lines.back().startsWith("Information: Tonewright stand-in: 8 of 8 resources converted"));
-    const auto built = outputs();
-    EXPECT_EQ(built.size(), 8u);
 
     // A build killed while it holds the folder: the next one takes it over.
     platform::PipedProcess killed;
-    start(&killed, {"-Hide", "-Build", "-R", "AudioRes.twp"});
+    start(&killed, {"-Hide", "-Build", "-R", "AudioRes.twp"}, dir_.file("AudioRes"), {});
     {
         tonewright_test::QueueGate gate(killed.Pid());
         size_t jobs = 0;
@@ -591,7 +629,59 @@ TEST_F(TonewrightTest, ASecondBuildOfTheFolderIsRefusedWhileOneRuns) {
         killed.ReadAll();
         killed.Wait();
     }
-    const ToolRun clean = Run({"-Hide", "-Build", "-R", "AudioRes.twp"});
-    EXPECT_EQ(clean.exitCode, 0) << clean.lines.join("\n").toStdString();
-    EXPECT_EQ(outputs(), built);
+    EXPECT_TRUE(fs::exists(BuildLockPath(dir_.file("AudioRes")))) << "a killed build leaves its lock file";
+    const ToolRun after = Run({"-Hide", "-Build", "-R", "AudioRes.twp"});
+    EXPECT_EQ(after.exitCode, 0) << after.lines.join("\n").toStdString();
+    EXPECT_EQ(outputs(), clean);
+    EXPECT_FALSE(fs::exists(BuildLockPath(dir_.file("AudioRes"))));
+}
+
+// A build that cannot hold the folder's lock (something else at the lock's name) is not started:
+// it says what is there and writes nothing. What another user plants at the name in the user's
+// lock folder does not matter: the lock is the folder's own.
+TEST_F(TonewrightTest, ABuildThatCannotHoldTheLockIsNotStarted) {
+    WriteTwp("[Resources]\nRes0=../sounds/speech1_8k.wav, 5, 8000, 0, 0, 0\n");
+    const std::string lock = BuildLockPath(dir_.file("AudioRes"));
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    const ToolRun refused = Run({"-Hide", "-Build", "AudioRes.twp"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.lines, QStringList{"Error: cannot lock this folder for the build: the build lock " + Q(lock) +
+                                         " is a FIFO, not a lock file of a build: this build is not started"});
+    EXPECT_EQ(testing_support::FolderEntries(dir_.file("AudioRes")),
+              (std::set<std::string>{"AudioRes.twp", "Tonewright.build.lock"}));
+    fs::remove(lock);
+
+    const std::string planted = RuntimeBuildLockPath(dir_.file("AudioRes"));
+    ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+    const ToolRun built = Run({"-Hide", "-Build", "AudioRes.twp"});
+    fs::remove(planted);
+    EXPECT_EQ(built.exitCode, 0) << built.lines.join("\n").toStdString();
+    EXPECT_FALSE(built.Has("Debug: no build lock"));
+}
+
+// A build whose folder goes away under it (removed here, as an unmount takes it) ends with exit
+// code 1 and its reason, never a signal.
+TEST_F(TonewrightTest, ABuildWhoseFolderGoesAwayEndsWithItsReason) {
+    std::string resources = "[Resources]\n";
+    for (int i = 0; i < 4; ++i)
+        resources += "Res" + std::to_string(i) + "=../sounds/speech2_16k.wav, 5, 8000, 0, 0, 0\n";
+    WriteTwp(resources);
+    platform::PipedProcess tool;
+    platform::PipedProcessOptions options;
+    options.workingFolder = dir_.file("AudioRes");
+    std::string error;
+    ASSERT_TRUE(tool.Start(testing_support::BinDir() + "/Tool/Tonewright_V3/Tonewright",
+                           {"-Hide", "-Build", "-Converters=1", "AudioRes.twp"}, options, &error))
+        << error;
+    {
+        tonewright_test::QueueGate gate(tool.Pid());
+        size_t jobs = 0;
+        ASSERT_TRUE(gate.HoldWithJobs(&jobs, &error)) << error;
+        fs::remove_all(dir_.file("AudioRes"));
+    }
+    const std::string output = tool.ReadAll();
+    const platform::ProcessExit exit = tool.Wait();
+    EXPECT_TRUE(exit.exited) << "signal " << exit.signal << "\n" << output;
+    EXPECT_EQ(exit.exitCode, 1) << output;
+    EXPECT_NE(output.find("\nError: "), std::string::npos) << output;
 }
