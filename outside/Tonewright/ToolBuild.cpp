@@ -9,6 +9,7 @@
 #include "toolproject/ToolProject.h"
 #include "ToolResources.h"
 #include "buildoutput/BuildLines.h"
+#include "buildoutput/OutputNames.h"
 #include "buildoutput/OutputRules.h"
 #include "common/JsonText.h"
 #include "common/TextFunctions.h"
@@ -328,7 +329,8 @@ bool AbsoluteToolProject(S_ToolArgs* options, std::string* error) {
         return false;
     }
     options->given = options->project;
-    options->project = absolute.lexically_normal().string();
+    // A ".." after a link goes where the system takes it, as the project was read.
+    options->project = fs::path(buildoutput::PathThroughLinks(absolute.string())).lexically_normal().string();
     return true;
 }
 

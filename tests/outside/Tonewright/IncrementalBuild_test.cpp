@@ -7,6 +7,7 @@
 #include "outside/Tonewright/BuildRecord.h"
 #include "outside/Tonewright/IncrementalBuild.h"
 #include "outside/Tonewright/StopLog.h"
+#include "buildoutput/OutputRules.h"
 #include "ConverterStandIn.h"
 #include "PipedTool.h"
 #include "ReplaceChecks.h"
@@ -752,7 +753,7 @@ TEST(BuildRecordStamp, ABuildReadsTheMountTableOnceAndAnUnchangedOneKeepsTheReco
     const auto build = [&] {
         C_IncrementalBuild incremental(project, dir.file("delivery"), false, print);
         std::map<Json::UInt, std::string> queued = sources;
-        incremental.Prepare(&queued);
+        incremental.Prepare(&queued, buildoutput::C_OutputRules());
         std::map<Json::UInt, std::string> converted;
         for (const auto& [index, found] : queued) {
             converted[index] = incremental.ExpectedOutput(project.resources[index], found);

@@ -40,6 +40,16 @@ std::string UserFile(const fs::path& path) {
     return "file:" + std::string(bytes.begin(), bytes.end());
 }
 
+// The build of a command line, as the tool's main runs it.
+int RunToolLine(const std::vector<std::string>& args, std::string* lines) {
+    const auto print = [&](const std::string& line) { *lines += line + "\n"; };
+    S_ToolArgs options;
+    std::string error;
+    if (!ParseToolArgs(args, &options, &error) || !AbsoluteToolProject(&options, &error))
+        return RefuseToolArgs(error, print);
+    return RunTonewright(options, testing_support::BinDir(), print);
+}
+
 TEST(OutputOwners, EveryUserFileNamedLikeAnOutputKeepsItsBytesThroughBuildAndRebuild) {
     const std::string speech = testing_support::SourceDir() + "/tests/data/speech/speech1_8k.wav";
     const struct {
@@ -123,8 +133,7 @@ TEST(OutputOwners, EveryUserFileNamedLikeAnOutputKeepsItsBytesThroughBuildAndReb
             std::vector<std::string> args = {"-Hide", "-Build", twp};
             if (rebuild) args.insert(args.begin() + 2, "-R");
             std::string lines;
-            const int code =
-                RunTonewright(args, testing_support::BinDir(), [&](const std::string& line) { lines += line + "\n"; });
+            const int code = RunToolLine(args, &lines);
             EXPECT_EQ(code, *c.refusal ? 1 : 0) << lines;
             if (*c.refusal) {
                 EXPECT_NE(lines.find("Error: " + fs::path(twp).filename().string() + ": " + c.refusal),
@@ -150,7 +159,7 @@ TEST(OutputOwners, ARebuildNeverRemovesARowsSource) {
         std::vector<std::string> args = {"-Hide", "-Build", twp};
         if (rebuild) args.insert(args.begin() + 2, "-R");
         std::string lines;
-        RunTonewright(args, testing_support::BinDir(), [&](const std::string& line) { lines += line + "\n"; });
+        RunToolLine(args, &lines);
         return lines;
     };
     const std::string first = build("Res0=a.wav, 5, 0, 0, 0, 0\n", false);
@@ -181,8 +190,8 @@ TEST(OutputOwners, PathsGoWhereTheSystemTakesThemAndCrLineEndsAreLines) {
     testing_support::WriteFileText((folder / "AudioRes.twp").string(),
                                    "[Resources]\rRes0=ld/../x.wav, 5, 0, 0, 0, 0\r");
     std::string lines;
-    const int code = RunTonewright({"-Hide", "-Build", (dir.path() / "other" / "lnk" / ".." / "AudioRes.twp").string()},
-                                   testing_support::BinDir(), [&](const std::string& line) { lines += line + "\n"; });
+    const int code =
+        RunToolLine({"-Hide", "-Build", (dir.path() / "other" / "lnk" / ".." / "AudioRes.twp").string()}, &lines);
     EXPECT_EQ(code, 0) << lines;
     EXPECT_NE(lines.find("Information: (1/1) " + (dir.path() / "elsewhere" / "x.wav").string() + " -> " +
                          (folder / "Audio_X.md4").string()),
