@@ -20,7 +20,9 @@
 //
 //   C_BuildLock lock;
 //   std::string holder, why;
-//   switch (lock.Take(folder, &holder, &why)) { case Held: ... refuse, naming `holder` ...; case Refused: ... `why` ... }
+//   switch (lock.Take(folder, &holder, &why)) {
+//   case Held: ... refuse, naming `holder` ...; case Refused: ... `why` ...
+//   }
 #pragma once
 
 #include <string>

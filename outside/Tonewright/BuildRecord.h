@@ -3,8 +3,9 @@
 // they ran (each text once), and for each output file the resource it came from (the file it
 // resolves to, with its size and time), the row's and the project's settings it was converted
 // with, the files the conversion wrote (the output, as the converter says it, with its size and
-// time; records of earlier builds may name companions beside it too) and which of those converters converted it. A file is stamped by its device, inode, size
-// and its modification and change times in nanoseconds; a source whose times were not safely older
+// time; records of earlier builds may name companions beside it too) and which of those
+// converters converted it. A file is stamped by its device, inode, size and its modification and
+// change times in nanoseconds; a source whose times were not safely older
 // than the build that converted it (a file system's time step is up to 2 s), or that lies on a file
 // system whose times prove nothing (FAT, exFAT, FUSE, network: TimesCanProve), also has a digest of
 // its content kept, which the next build compares. A Build converts only the resources whose

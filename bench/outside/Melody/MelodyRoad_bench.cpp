@@ -110,22 +110,31 @@ bool RoadOnce(const std::string& source, std::string& why) {
                                  Folder() + "job/song", &why) != 0;
 }
 
-void RunRoad(benchmark::State& state, E_Song kind, bool measurePeak = false) {
-    const std::string source = SongPath(kind, static_cast<int>(state.range(0)));
+// The timed road over `source`; false (the row skipped with the reason) when it fails.
+bool TimeRoad(benchmark::State& state, const std::string& source) {
     std::system(("mkdir -p '" + Folder() + "job/'").c_str());
     for (auto _ : state) {
         std::string why;
         if (!RoadOnce(source, why)) {
             state.SkipWithError(("the road failed: " + why).c_str());
-            return;
+            return false;
         }
     }
-    if (!measurePeak) return;
-    const int64_t peak = ChildPeakBytes([&] {
+    return true;
+}
+
+// The road's peak, measured in a child.
+int64_t RoadPeak(const std::string& source) {
+    return ChildPeakBytes([&] {
         std::string why;
         return RoadOnce(source, why);
     });
-    state.counters["peak_MiB"] = double(peak) / (1024.0 * 1024.0);
+}
+
+void RunRoad(benchmark::State& state, E_Song kind, bool measurePeak = false) {
+    const std::string source = SongPath(kind, static_cast<int>(state.range(0)));
+    if (!TimeRoad(state, source) || !measurePeak) return;
+    state.counters["peak_MiB"] = double(RoadPeak(source)) / (1024.0 * 1024.0);
 }
 
 // The melody service's reader on the song, keeping every event as the filter's read does.
@@ -149,18 +158,8 @@ void BM_ManyShortTracks(benchmark::State& state) {
         state.SkipWithError("the reader failed");
         return;
     }
-    std::system(("mkdir -p '" + Folder() + "job/'").c_str());
-    for (auto _ : state) {
-        std::string why;
-        if (!RoadOnce(source, why)) {
-            state.SkipWithError(("the road failed: " + why).c_str());
-            return;
-        }
-    }
-    const int64_t road = ChildPeakBytes([&] {
-        std::string why;
-        return RoadOnce(source, why);
-    });
+    if (!TimeRoad(state, source)) return;
+    const int64_t road = RoadPeak(source);
     state.counters["file_MiB"] = double(st.st_size) / mib;
     state.counters["read_MiB"] = double(read - idle) / mib;
     state.counters["read_x_file"] = double(read - idle) / double(st.st_size);
@@ -172,7 +171,6 @@ void BM_NotesAlone(benchmark::State& state) { RunRoad(state, E_Song::NotesAlone,
 void BM_StackedNotes(benchmark::State& state) { RunRoad(state, E_Song::Stacked); }
 void BM_NotesInTurn(benchmark::State& state) { RunRoad(state, E_Song::InTurn); }
 
-// First: its reader row wants a benchmark that has not yet grown.
 // First: its reader row wants a benchmark that has not yet grown.
 BENCHMARK(BM_ManyShortTracks)->Arg(65535)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NotesWithSysEx)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->Iterations(3);

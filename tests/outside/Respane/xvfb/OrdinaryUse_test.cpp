@@ -15,6 +15,7 @@
 #include "plugins/wavetable/gui/WidgetNames.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
+#include "tests/outside/Respane/xvfb/ProjectFrame.h"
 #include "tests/plugins/wavetable/WorkbenchCopy.h"
 
 #include "BoxRecorder.h"
@@ -221,22 +222,6 @@ TEST_F(OrdinaryUse, TheBundledExampleOpensUnmodified) {
     EXPECT_EQ(app.IsProjectModified(), 0);
 }
 
-// The dialog's answer, whatever the dialog: the request as given.
-class GivenDuplicate : public ProjectDialogs {
-public:
-    explicit GivenDuplicate(DuplicateProjectRequest request) : request_(std::move(request)) {}
-    bool NewProject(QString*, QString*) override { return false; }
-    bool DuplicateProject(const QString&, const QString&, DuplicateProjectRequest* request) override {
-        *request = request_;
-        return true;
-    }
-    bool ImportType(int*) override { return false; }
-    bool ChangeChip(const QString&, QString*) override { return false; }
-
-private:
-    DuplicateProjectRequest request_;
-};
-
 TEST_F(OrdinaryUse, ADuplicateNeverSharesTheOriginalsFiles) {
     const std::string sbp = respane_test::MakeProject(root_.path(), "Orig", respane_test::kFive);
     const fs::path folder = root_.path() / "Orig";
@@ -256,7 +241,7 @@ TEST_F(OrdinaryUse, ADuplicateNeverSharesTheOriginalsFiles) {
     DuplicateProjectRequest beside;
     beside.targetFolder = Q(folder.string() + "/");
     beside.newProjectFile = Q((folder / "KV3310.sbp").string());
-    GivenDuplicate besideDialog(beside);
+    respane_test::GivenDuplicate besideDialog(beside);
     frame->SetProjectSeams({nullptr, &besideDialog, nullptr, {}});
     testing_support::shownBoxes.clear();
     frame->OnCommand(kCmdDuplicateProject);
@@ -270,7 +255,7 @@ TEST_F(OrdinaryUse, ADuplicateNeverSharesTheOriginalsFiles) {
     below.newProjectFile = Q((folder / "KV3310/KV3310.sbp").string());
     below.locateOutputProject = 1;
     fs::create_directories(folder / "KV3310");
-    GivenDuplicate belowDialog(below);
+    respane_test::GivenDuplicate belowDialog(below);
     frame->SetProjectSeams({nullptr, &belowDialog, nullptr, {}});
     frame->OnCommand(kCmdDuplicateProject);
     ASSERT_TRUE(fs::exists(folder / "KV3310/KV3310.sbp"));

@@ -279,26 +279,6 @@ private:
     QString m_path;
 };
 
-// The Project Duplicator's answer: the new project file in the target folder.
-class GivenDuplicate : public ProjectDialogs {
-public:
-    explicit GivenDuplicate(const QString& file) {
-        m_request.targetFolder = QFileInfo(file).path() + u'/';
-        m_request.newProjectFile = file;
-        m_request.locateOutputProject = 1;
-    }
-    bool NewProject(QString*, QString*) override { return false; }
-    bool DuplicateProject(const QString&, const QString&, DuplicateProjectRequest* request) override {
-        *request = m_request;
-        return true;
-    }
-    bool ImportType(int*) override { return false; }
-    bool ChangeChip(const QString&, QString*) override { return false; }
-
-private:
-    DuplicateProjectRequest m_request;
-};
-
 // Save As and Duplicate into a folder that cannot take the new project: nothing of it stays, the
 // box says why, and the window stays on the original project with its edits.
 TEST_F(ProjectFilesDesktop, ANewProjectThatCannotBeWrittenLeavesNothing) {
@@ -331,7 +311,7 @@ TEST_F(ProjectFilesDesktop, ANewProjectThatCannotBeWrittenLeavesNothing) {
             const std::map<std::string, std::string> before = FilesUnder(folder);
             const QString newFile = Q((folder / "New.sbp").string());
             GivenFile chooser(newFile);
-            GivenDuplicate dialogs(newFile);
+            respane_test::GivenDuplicate dialogs(respane_test::GivenDuplicate::Into(newFile));
             frame->SetProjectSeams({&chooser, &dialogs, nullptr, {}});
             // The box as it shows, kept for a look at its text (build-test/screenshots/).
             BoxAnswerer boxes([&](QMessageBox* box) {

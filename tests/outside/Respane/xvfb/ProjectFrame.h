@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -217,6 +218,30 @@ public:
     std::unique_ptr<MainFrame> frame;
     std::string sbp_;
     std::filesystem::path folder_;
+};
+
+// The Duplicate dialog's answer, whatever the dialog: the request as given.
+class GivenDuplicate : public ProjectDialogs {
+public:
+    explicit GivenDuplicate(DuplicateProjectRequest request) : m_request(std::move(request)) {}
+    // A duplicate into `file`'s folder, found there after it is made.
+    static DuplicateProjectRequest Into(const QString& file) {
+        DuplicateProjectRequest request;
+        request.targetFolder = QFileInfo(file).path() + u'/';
+        request.newProjectFile = file;
+        request.locateOutputProject = 1;
+        return request;
+    }
+    bool NewProject(QString*, QString*) override { return false; }
+    bool DuplicateProject(const QString&, const QString&, DuplicateProjectRequest* request) override {
+        *request = m_request;
+        return true;
+    }
+    bool ImportType(int*) override { return false; }
+    bool ChangeChip(const QString&, QString*) override { return false; }
+
+private:
+    DuplicateProjectRequest m_request;
 };
 
 }  // namespace respane_test
