@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -81,6 +82,18 @@ public:
             hint = std::max(hint, sizeHintForIndex(model()->index(row, column, rootIndex())).width());
         }
         return showGrid() ? hint + 1 : hint;
+    }
+
+protected:
+    // The first click of a double-click on a cell of a selected row queues the edit a click there
+    // starts once the double-click interval is over. The double-click takes its place (the page
+    // opens the editor or says why it cannot): left queued, that edit makes the view refuse the
+    // page's, and the double-click drops it afterwards, so no editor opened at all.
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        // A double-click is none of this view's edit triggers: this drops the queued edit, no more.
+        if (index.isValid()) edit(index, DoubleClicked, nullptr);
+        QTableView::mouseDoubleClickEvent(event);
     }
 };
 

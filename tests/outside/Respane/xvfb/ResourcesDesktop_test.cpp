@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -169,6 +170,66 @@ TEST(ResourcesDesktop, ARowUndoneAfterARebuildShowsWhatIsOnDisk) {
     EXPECT_EQ(result(1), "");
     EXPECT_NE(result(0).find("Audio_SPEECH1_8K.lp8, "), std::string::npos) << result(0);
     EXPECT_EQ(result(0).find(", unchanged"), std::string::npos) << result(0);
+    app.SetModified(0);
+}
+
+// A double-click on a cell opens its editor whatever was edited before: the row is selected by
+// then (an edit ended with Return keeps it so), and the double-click's first click on a selected
+// cell queues the edit a single click there starts. The events come in the order the X server
+// gives them: press, release, press, double-click, release.
+TEST(ResourcesDesktop, ADoubleClickOpensTheEditorOfACellJustEdited) {
+    desktop_check::NamedApplication qapp("ResourcesDesktop_test");
+    testing_support::TempDir root;
+    const fs::path bin = desktop_check::InstallIn(root, respane_test::InstallWorkbench);
+    const std::string sbp = respane_test::MakeProject(
+        root.path(), "Demo", "Res0=speech1_8k.wav, 2, 0, 0, 0, 0\nRes1=speech3_8k.wav, 2, 0, 0, 0, 0\n");
+
+    AppState app;
+    desktop_check::StartAs(app, bin);
+    testing_support::BoxRecorder boxes(platform::IDYES);
+    MainFrame frame(app, S_ConsoleOptions{});
+    frame.resize(1180, 720);
+    ASSERT_TRUE(desktop_check::ShowHosted(frame));
+    ASSERT_EQ(desktop_check::OpenProject(app, frame, Q(sbp)), 1);
+    QWidget* page = desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources"));
+    ASSERT_NE(page, nullptr);
+    auto* view = page->findChild<QTableView*>(QStringLiteral("Resources"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    ASSERT_TRUE(desktop_check::MakeActive(&frame));
+
+    QWidget* viewport = view->viewport();
+    const auto editing = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr && focus->parentWidget() == viewport;
+    };
+    const auto doubleClick = [&](const QModelIndex& index) {
+        const QPoint at = view->visualRect(index).center();
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &twice);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    };
+
+    const QModelIndex boost = view->model()->index(1, respane::kColBoost);
+    const QModelIndex resample = view->model()->index(1, respane::kColResample);
+    doubleClick(boost);
+    ASSERT_TRUE(desktop_check::WaitFor(editing, "the Boost editor after a double-click on an unselected row"));
+    ASSERT_TRUE(desktop_check::SendKeyToFocus(&frame, Qt::Key_Return));
+    ASSERT_TRUE(desktop_check::WaitFor([&] { return !editing(); }, "the editor closed by Return"));
+    ASSERT_TRUE(view->selectionModel()->isRowSelected(1, {}));
+
+    // The cell just edited, then another cell of the same (selected) row.
+    for (const QModelIndex& cell : {boost, resample}) {
+        doubleClick(cell);
+        EXPECT_TRUE(desktop_check::WaitFor(editing, "an editor after a double-click on a selected row"))
+            << "column " << cell.column();
+        EXPECT_EQ(view->currentIndex(), cell);
+        ASSERT_TRUE(desktop_check::SendKeyToFocus(&frame, Qt::Key_Escape));
+        ASSERT_TRUE(desktop_check::WaitFor([&] { return !editing(); }, "the editor closed by Escape"));
+    }
     app.SetModified(0);
 }
 
