@@ -230,8 +230,9 @@ void C_IncrementalBuild::Done(const std::map<Json::UInt, std::string>& queued, J
     }
 }
 
-void C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,
-                                const std::map<Json::UInt, std::string>& converted, platform::CommitGroup* commits) {
+platform::CommitGroup::Result C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,
+                                                         const std::map<Json::UInt, std::string>& converted,
+                                                         platform::CommitGroup* commits) {
     for (const auto& [index, found] : queued) {
         const auto done = converted.find(index);
         Done(queued, index, done == converted.end() ? std::string() : done->second, done == converted.end());
@@ -242,16 +243,19 @@ void C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,
     // An unchanged Build keeps the record as it is: nothing in it changed.
     if (!m_record.Changed()) {
         m_record.RemoveJournal();
-        return;
+        return {};
     }
     if (!commits) {
         if (!m_record.Save(&error)) m_print(RecordNotKeptWarning(error));
         m_record.RemoveJournal();
-        return;
+        return {};
     }
     std::unique_ptr<platform::SafeReplace> out = m_record.Written(&error);
-    if (!out || !commits->Add(std::move(out), &error)) {
+    platform::CommitGroup::Result added;
+    if (out) added = commits->Add(std::move(out), &error);
+    if (!added) {
         m_print(RecordNotKeptWarning(error));
         m_record.RemoveJournal();
     }
+    return added;
 }

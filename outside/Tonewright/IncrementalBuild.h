@@ -52,9 +52,11 @@ public:
     // record is saved at once, or, given `commits`, added to it, to be committed with the caller's
     // own files (one wait for the disk for all); a record that cannot be kept is said at once, or
     // for one that fails in the group by the caller (RecordNotKeptWarning). The journal then goes
-    // (here, or by the caller once the group is committed).
-    void Finish(const std::map<Json::UInt, std::string>& queued, const std::map<Json::UInt, std::string>& converted,
-                platform::CommitGroup* commits = nullptr);
+    // (here, or by the caller once the group is committed). Answers the record's handle in
+    // `commits` (false when none was added there).
+    platform::CommitGroup::Result Finish(const std::map<Json::UInt, std::string>& queued,
+                                         const std::map<Json::UInt, std::string>& converted,
+                                         platform::CommitGroup* commits = nullptr);
 
     size_t Unchanged() const { return m_unchanged; }
     // The files a rebuild's clean-up looked at (removed or kept): the progress steps before the
