@@ -379,25 +379,39 @@ bool SafeReplace::Finish() {
     return true;
 }
 
-bool CommitGroup::Add(std::unique_ptr<SafeReplace> guard, std::string* error) {
+const std::string& CommitGroup::Result::Error() const {
+    static const std::string none;
+    return state_ ? state_->error : none;
+}
+
+CommitGroup::Result CommitGroup::Add(std::unique_ptr<SafeReplace> guard, std::string* error) {
+    Result result;
+    result.state_ = std::make_shared<Result::State>();
     if (guard && guard->Seal()) {
-        files_.push_back(std::move(guard));
-        return true;
+        result.state_->kept = true;
+        files_.emplace_back(std::move(guard), result.state_);
+        return result;
     }
-    if (error)
-        *error = !guard ? "no file" : guard->Error().empty() ? "cannot write " + guard->Target() : guard->Error();
-    return false;
+    result.state_->error = !guard                   ? "no file"
+                           : guard->Error().empty() ? "cannot write " + guard->Target()
+                                                    : guard->Error();
+    if (error) *error = result.state_->error;
+    return result;
 }
 
 std::vector<std::string> CommitGroup::Commit() {
     // The writeback of every file first, so the disk takes them together; then each sync waits
     // only for what is still on its way.
-    for (const auto& file : files_) {
+    for (const auto& [file, result] : files_) {
         if (file->SyncDescriptor() >= 0) ::sync_file_range(file->SyncDescriptor(), 0, 0, SYNC_FILE_RANGE_WRITE);
     }
-    for (const auto& file : files_) file->Sync();
+    for (const auto& [file, result] : files_) file->Sync();
     std::vector<std::string> outcome;
-    for (const auto& file : files_) outcome.push_back(file->Finish() ? std::string() : file->Error());
+    for (const auto& [file, result] : files_) {
+        result->committed = file->Finish();
+        if (!result->committed) result->error = file->Error();
+        outcome.push_back(result->error);
+    }
     files_.clear();
     return outcome;
 }

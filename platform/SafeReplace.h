@@ -39,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -174,18 +175,40 @@ private:
 //   platform::CommitGroup group;
 //   auto out = std::make_unique<platform::SafeReplace>(path);
 //   out->Write(bytes);
-//   group.Add(std::move(out));           // ... more files ...
-//   for (const std::string& failed : group.Commit()) ...   // "" for each file committed
+//   const platform::CommitGroup::Result kept = group.Add(std::move(out));   // ... more files ...
+//   group.Commit();                      // or: for (const std::string& failed : group.Commit()) ...
+//   if (!kept.Committed()) Fail(kept.Error());
 class CommitGroup {
 public:
+    // What becomes of one file handed to Add, for the caller that handed it: it tests true when
+    // Add kept the file; once the group is committed, Committed() says whether it is in place.
+    class Result {
+    public:
+        Result() = default;  // no file was added
+        explicit operator bool() const { return state_ && state_->kept; }
+        bool Committed() const { return state_ && state_->committed; }
+        // Why the file is not in place: Add's reason or Commit's; "" while it waits, and once it
+        // is committed.
+        const std::string& Error() const;
+
+    private:
+        friend class CommitGroup;
+        struct State {
+            bool kept = false;
+            bool committed = false;
+            std::string error;
+        };
+        std::shared_ptr<State> state_;
+    };
+
     CommitGroup() = default;
     CommitGroup(const CommitGroup&) = delete;
     CommitGroup& operator=(const CommitGroup&) = delete;
 
-    // Seals the guard's file and keeps it for Commit; false, with the reason, when the guard
-    // failed before or cannot be sealed (it is dropped and its target left alone; the group does
-    // not count it).
-    bool Add(std::unique_ptr<SafeReplace> guard, std::string* error = nullptr);
+    // Seals the guard's file and keeps it for Commit (the result tests true); false, with the
+    // reason (also in `error`), when the guard failed before or cannot be sealed (it is dropped
+    // and its target left alone; the group does not count it).
+    Result Add(std::unique_ptr<SafeReplace> guard, std::string* error = nullptr);
     // Files added since the last Commit.
     size_t Size() const { return files_.size(); }
     // Makes the files durable, renames them over their targets and empties the group. One entry
@@ -193,7 +216,7 @@ public:
     std::vector<std::string> Commit();
 
 private:
-    std::vector<std::unique_ptr<SafeReplace>> files_;
+    std::vector<std::pair<std::unique_ptr<SafeReplace>, std::shared_ptr<Result::State>>> files_;
 };
 
 // Replaces the file at `path` by `size` bytes in one step; false with `error` filled when not.

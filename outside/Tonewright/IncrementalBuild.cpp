@@ -109,6 +109,16 @@ void C_IncrementalBuild::RemoveUnfinishedWrites(const std::map<Json::UInt, std::
 }
 
 void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued, const buildoutput::C_OutputRules& rules) {
+    const S_EarlierBuilds earlier = ReadRecord();
+    RemoveUnfinishedWrites(*queued);
+    const bool resumed = ResumesRebuild(earlier.stoppedRebuild);
+    if (m_rebuild && !resumed) RemoveMadeFiles(rules);
+    if (earlier.journalFree) StartJournal(resumed);
+    TakeOutUnchanged(queued, resumed);
+    SayPrepared(queued->size());
+}
+
+C_IncrementalBuild::S_EarlierBuilds C_IncrementalBuild::ReadRecord() {
     std::string warning;
     m_recordRead = m_record.Load(&warning);
     if (!m_recordRead)
@@ -116,22 +126,23 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued, cons
                 "; everything is converted and no earlier output is removed");
     // What a stopped build made is in its journal: the record with it is written now, so this
     // build's own journal can take the journal's place.
-    const std::string& twp = m_twp;
-    std::string error;
-    bool journal = true;
-    bool stoppedRebuild = false;
+    S_EarlierBuilds earlier;
     std::string damage;
-    const bool applied = m_recordRead && m_record.ApplyJournal(JournalPath(twp), &stoppedRebuild, &damage);
+    const bool applied = m_recordRead && m_record.ApplyJournal(JournalPath(m_twp), &earlier.stoppedRebuild, &damage);
     if (!damage.empty())
-        m_print("Warning: " + EscapeControlCharacters(JournalPath(twp)) +
+        m_print("Warning: " + EscapeControlCharacters(JournalPath(m_twp)) +
                 ", the journal of a build that was stopped: " + EscapeControlCharacters(damage) +
                 "; what it holds from there on is dropped and converted again");
     if (applied) {
         m_print("Debug: the work of a build that was stopped is recorded");
-        journal = m_record.Save(&error);
-        if (!journal) m_print("Debug: its journal is kept: " + EscapeControlCharacters(error));
+        std::string error;
+        earlier.journalFree = m_record.Save(&error);
+        if (!earlier.journalFree) m_print("Debug: its journal is kept: " + EscapeControlCharacters(error));
     }
-    RemoveUnfinishedWrites(*queued);
+    return earlier;
+}
+
+bool C_IncrementalBuild::ResumesRebuild(bool stoppedRebuild) const {
     // A Rebuild after a Rebuild that was stopped past its clean-up (the workbench's next Build is
     // one) goes on with it: what that one converted is this rebuild's work, the rest converts.
     const bool resumed = m_rebuild && stoppedRebuild && m_record.Size() > 0;
@@ -139,22 +150,31 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued, cons
         m_print(
             "Information: Tonewright stand-in: rebuild: going on with the rebuild that was stopped; the "
             "resources it converted are kept");
-    if (m_rebuild && !resumed) {
-        std::vector<std::string> removed, kept;
-        m_record.RemoveMadeFiles(rules, &removed, &kept);
-        for (const std::string& file : removed)
-            m_print("Debug: " + buildoutput::RemovedText(EscapeControlCharacters(file)));
-        for (const std::string& file : kept) {
-            const std::string owner = rules.OwnerAt(file);
-            m_print("Warning: " + EscapeControlCharacters(file) + " is named by the build record but is " +
-                    (owner.empty() ? "not as a build left it" : owner) + ": it is kept");
-        }
-        m_print("Information: " + buildoutput::CleanedUpText(removed.size()));
-        m_cleanupSteps = removed.size() + kept.size();
+    return resumed;
+}
+
+void C_IncrementalBuild::RemoveMadeFiles(const buildoutput::C_OutputRules& rules) {
+    std::vector<std::string> removed, kept;
+    m_record.RemoveMadeFiles(rules, &removed, &kept);
+    for (const std::string& file : removed)
+        m_print("Debug: " + buildoutput::RemovedText(EscapeControlCharacters(file)));
+    for (const std::string& file : kept) {
+        const std::string owner = rules.OwnerAt(file);
+        m_print("Warning: " + EscapeControlCharacters(file) + " is named by the build record but is " +
+                (owner.empty() ? "not as a build left it" : owner) + ": it is kept");
     }
-    if (journal && !m_record.StartJournal(JournalPath(twp), m_converter, m_rebuild, resumed, &error))
+    m_print("Information: " + buildoutput::CleanedUpText(removed.size()));
+    m_cleanupSteps = removed.size() + kept.size();
+}
+
+void C_IncrementalBuild::StartJournal(bool resumed) {
+    std::string error;
+    if (!m_record.StartJournal(JournalPath(m_twp), m_converter, m_rebuild, resumed, &error))
         m_print("Debug: this build keeps no journal (" + EscapeControlCharacters(error) +
                 "): should it be stopped, the next Build converts what it made again");
+}
+
+void C_IncrementalBuild::TakeOutUnchanged(std::map<Json::UInt, std::string>* queued, bool resumed) {
     for (auto it = queued->begin(); it != queued->end();) {
         const S_ToolResource& res = m_project.resources[it->first];
         S_ConversionStamp stamp;
@@ -179,10 +199,13 @@ void C_IncrementalBuild::Prepare(std::map<Json::UInt, std::string>* queued, cons
         if (!stamped) m_unproven.insert(it->first);
         ++it;
     }
+}
+
+void C_IncrementalBuild::SayPrepared(size_t toConvert) const {
     // The clean-up is the first part of a rebuild's progress: its files, then the conversions.
     if (m_cleanupSteps > 0)
-        m_print("Information: (" + std::to_string(m_cleanupSteps) + "/" +
-                std::to_string(m_cleanupSteps + queued->size()) + ") Tonewright stand-in: rebuild: clean-up done");
+        m_print("Information: (" + std::to_string(m_cleanupSteps) + "/" + std::to_string(m_cleanupSteps + toConvert) +
+                ") Tonewright stand-in: rebuild: clean-up done");
     if (m_unchanged > 0)
         m_print("Information: Tonewright stand-in: " + std::to_string(m_unchanged) + " of " +
                 std::to_string(m_project.resources.size()) +
@@ -230,8 +253,9 @@ void C_IncrementalBuild::Done(const std::map<Json::UInt, std::string>& queued, J
     }
 }
 
-void C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,
-                                const std::map<Json::UInt, std::string>& converted, platform::CommitGroup* commits) {
+platform::CommitGroup::Result C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,
+                                                         const std::map<Json::UInt, std::string>& converted,
+                                                         platform::CommitGroup* commits) {
     for (const auto& [index, found] : queued) {
         const auto done = converted.find(index);
         Done(queued, index, done == converted.end() ? std::string() : done->second, done == converted.end());
@@ -242,16 +266,19 @@ void C_IncrementalBuild::Finish(const std::map<Json::UInt, std::string>& queued,
     // An unchanged Build keeps the record as it is: nothing in it changed.
     if (!m_record.Changed()) {
         m_record.RemoveJournal();
-        return;
+        return {};
     }
     if (!commits) {
         if (!m_record.Save(&error)) m_print(RecordNotKeptWarning(error));
         m_record.RemoveJournal();
-        return;
+        return {};
     }
     std::unique_ptr<platform::SafeReplace> out = m_record.Written(&error);
-    if (!out || !commits->Add(std::move(out), &error)) {
+    platform::CommitGroup::Result added;
+    if (out) added = commits->Add(std::move(out), &error);
+    if (!added) {
         m_print(RecordNotKeptWarning(error));
         m_record.RemoveJournal();
     }
+    return added;
 }

@@ -52,9 +52,11 @@ public:
     // record is saved at once, or, given `commits`, added to it, to be committed with the caller's
     // own files (one wait for the disk for all); a record that cannot be kept is said at once, or
     // for one that fails in the group by the caller (RecordNotKeptWarning). The journal then goes
-    // (here, or by the caller once the group is committed).
-    void Finish(const std::map<Json::UInt, std::string>& queued, const std::map<Json::UInt, std::string>& converted,
-                platform::CommitGroup* commits = nullptr);
+    // (here, or by the caller once the group is committed). Answers the record's handle in
+    // `commits` (false when none was added there).
+    platform::CommitGroup::Result Finish(const std::map<Json::UInt, std::string>& queued,
+                                         const std::map<Json::UInt, std::string>& converted,
+                                         platform::CommitGroup* commits = nullptr);
 
     size_t Unchanged() const { return m_unchanged; }
     // The files a rebuild's clean-up looked at (removed or kept): the progress steps before the
@@ -64,6 +66,25 @@ public:
     std::string ExpectedOutput(const S_ToolResource& res, const std::string& found) const;
 
 private:
+    // What earlier builds left that this one goes on from.
+    struct S_EarlierBuilds {
+        bool stoppedRebuild = false;  // the journal is of a Rebuild that was stopped
+        bool journalFree = true;      // no stopped build's journal is kept: this build's may take its place
+    };
+
+    // The steps of Prepare, in their order. Reads the record and what a stopped build's journal
+    // adds to it (the record with it is saved, so this build's journal can take its place).
+    S_EarlierBuilds ReadRecord();
+    // Whether this Rebuild goes on with one that was stopped past its clean-up.
+    bool ResumesRebuild(bool stoppedRebuild) const;
+    // A Rebuild's clean-up: removes the files earlier builds made (those `rules` let go).
+    void RemoveMadeFiles(const buildoutput::C_OutputRules& rules);
+    // From here on, what this build makes is journaled (BuildRecord.h).
+    void StartJournal(bool resumed);
+    // Takes the resources whose output is current out of `queued` and stamps the rest.
+    void TakeOutUnchanged(std::map<Json::UInt, std::string>* queued, bool resumed);
+    // The progress of the clean-up and the count of resources not converted again.
+    void SayPrepared(size_t toConvert) const;
     // Removes the temporary files (buildoutput::SweepUnfinishedWrites) of this project's outputs
     // that a writer stopped before its rename left in the output folder: of the outputs of `queued`,
     // of every file the record names there, of the record and of the build log.

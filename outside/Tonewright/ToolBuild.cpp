@@ -335,7 +335,7 @@ bool AbsoluteToolProject(S_ToolArgs* options, std::string* error) {
 }
 
 int RunTonewright(const S_ToolArgs& options, const std::string& deliveryFolder, const Printer& print,
-                  platform::CommitGroup* recordCommits) {
+                  S_RecordCommit* recordCommit) {
     std::string error;
     S_ToolProject project;
     // Read by the name it was given, which its messages say; from then on by its absolute path.
@@ -366,6 +366,8 @@ int RunTonewright(const S_ToolArgs& options, const std::string& deliveryFolder, 
                              if (!failed) C_StopLog::Progress(++convertedSoFar, queued.size());
                          },
                      .held = [](Json::UInt index, const std::string& line) { C_StopLog::Held(index, line); }});
-    incremental.Finish(queued, converted, recordCommits);
+    const platform::CommitGroup::Result record =
+        incremental.Finish(queued, converted, recordCommit ? &recordCommit->group : nullptr);
+    if (recordCommit) recordCommit->record = record;
     return Summary(project, converted.size(), errors + run.Errors(), print);
 }

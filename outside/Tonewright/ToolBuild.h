@@ -10,7 +10,7 @@
 // command line or a tool project that cannot be read.
 #pragma once
 
-#include "platform/SafeReplace.h"
+#include "BuildEnd.h"
 
 #include <functional>
 #include <string>
@@ -40,9 +40,10 @@ int RefuseToolArgs(const std::string& error, const std::function<void(const std:
 bool AbsoluteToolProject(S_ToolArgs* options, std::string* error);
 
 // Runs the whole build of the parsed command line (ParseToolArgs, then AbsoluteToolProject); every
-// output line goes to `print` without its line end. Given `recordCommits`, the build record is not
-// put in place here but added to it (the one file it then holds, none when nothing in the record
-// changed), for the caller to commit together with files of its own (the build log) after one wait
-// for the disk; a record that fails there is the caller's to say (RecordNotKeptWarning).
+// output line goes to `print` without its line end. Given `recordCommit`, the build record is not
+// put in place here but added to its group (its handle in `record`, false when nothing in the
+// record changed), for the caller to commit together with files of its own (the build log) after
+// one wait for the disk (CommitBuildFiles); a record that fails there is the caller's to say
+// (RecordNotKeptWarning).
 int RunTonewright(const S_ToolArgs& options, const std::string& deliveryFolder,
-                  const std::function<void(const std::string&)>& print, platform::CommitGroup* recordCommits = nullptr);
+                  const std::function<void(const std::string&)>& print, S_RecordCommit* recordCommit = nullptr);

@@ -3,43 +3,20 @@
 // lines it prints are also left beside the tool project (BuildLogPath) once the build has ended,
 // or with the line that says so when a signal stops it (StopLog.h).
 #include "outside/resforge-feed/ConverterRunner.h"
+#include "BuildEnd.h"
 #include "BuildLock.h"
 #include "BuildRecord.h"
-#include "IncrementalBuild.h"
 #include "StopLog.h"
 #include "ToolBuild.h"
 #include "toolproject/ToolProject.h"
 #include "common/TextFunctions.h"
 #include "platform/SafeReplace.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <memory>
+#include <utility>
 
 namespace {
-
-// Removes the log an earlier build left (a link at its name is removed, never what it points to);
-// where its folder lets no name go, the file is emptied. False when there was none, or it stays.
-bool RemoveEarlierLog(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return false;
-    if (::unlink(path.c_str()) == 0) return true;
-    if (!S_ISREG(info.st_mode)) return false;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-}
-
-// Whether anything is at the log's name (an earlier build's log that stays).
-bool LogThere(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 int Build(const std::vector<std::string>& args, const std::string& delivery) {
     const auto say = [](const std::string& line) {
@@ -91,48 +68,10 @@ int Build(const std::vector<std::string>& args, const std::string& delivery) {
         stopLog.Add(line);
     };
     // The build record and the build log go in place together, after one wait for the disk.
-    platform::CommitGroup commits;
-    const int code = RunTonewright(options, delivery, print, &commits);
+    S_RecordCommit record;
+    const int code = RunTonewright(options, delivery, print, &record);
     stopLog.Drop();
-    const bool recordPending = commits.Size() > 0;
-    const auto logGuard = [&] {
-        auto log = std::make_unique<platform::SafeReplace>(logPath, platform::E_AtLink::ReplaceLink);
-        log->Write(lines.data(), lines.size());
-        return log;
-    };
-    std::string logError = logRefusal;
-    bool logWritten = !logPath.empty() && logRefusal.empty() && commits.Add(logGuard(), &logError);
-    const std::vector<std::string> outcome = commits.Commit();
-    if (logWritten && !outcome.back().empty()) {
-        logWritten = false;
-        logError = outcome.back();
-    }
-    // The build ended: the journal of what it made goes, with the record in place or not (as
-    // RecordNotKeptWarning says, the next Build then converts everything).
-    if (recordPending) ::unlink(JournalPath(options.project).c_str());
-    // Whether a log of this build is in place (its summary, if not a later warning).
-    const bool ownLog = logWritten;
-    if (recordPending && !outcome.front().empty()) {
-        // Said after the summary, and the log written again to hold it too.
-        print(RecordNotKeptWarning(outcome.front()));
-        if (logWritten) logWritten = logGuard()->Commit();
-    }
-    if (!logPath.empty() && !logWritten) {
-        // The outputs are as the lines say, but the page reads the build's results from the log: a
-        // build that could not leave one has not done all it was asked. Nor may the log of a build
-        // before it stand for it: that one goes, or, where nothing in the folder can be changed,
-        // it is said to be another build's.
-        std::string said = logError.empty() ? "cannot write " + logPath : logError;
-        if (!ownLog && logRefusal.empty()) {
-            if (RemoveEarlierLog(logPath)) said += "; the log of an earlier build is removed";
-            else if (LogThere(logPath))
-                said += "; the log of an earlier build stays at " + EscapeControlCharacters(logPath) +
-                        " and is not this build's";
-        }
-        print("Error: " + said);
-        return code == kToolExitOk ? kToolExitFailed : code;
-    }
-    return code;
+    return CommitBuildFiles(&record, JournalPath(options.project), {logPath, logRefusal, std::move(lines)}, say, code);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -239,24 +240,34 @@ TEST(SafeReplace, GroupCommitKeepsTheRulesAndChangesTargetsOnlyAtTheCommit) {
         }
     }
     platform::CommitGroup group;
+    std::map<std::string, platform::CommitGroup::Result> results;
     for (const std::string& name : names) {
         auto out = std::make_unique<platform::SafeReplace>(dir.file(name));
         if (name == "b.bin") {
             testing_support::ScopedFileSizeLimit limit(4);
             EXPECT_FALSE(out->Write(kNew.data(), kNew.size()));
             std::string error;
-            EXPECT_FALSE(group.Add(std::move(out), &error));
+            results[name] = group.Add(std::move(out), &error);
+            EXPECT_FALSE(results[name]);
             EXPECT_NE(error.find("b.bin"), std::string::npos) << error;
+            EXPECT_EQ(results[name].Error(), error);
             continue;
         }
         const std::string text = name + " " + kNew;
         ASSERT_TRUE(out->Write(text.data(), text.size()));
-        ASSERT_TRUE(group.Add(std::move(out)));
+        results[name] = group.Add(std::move(out));
+        ASSERT_TRUE(results[name]);
     }
     EXPECT_EQ(group.Size(), 2u);
     for (const std::string& name : names) EXPECT_EQ(ReadFileText(dir.file(name)), "old " + name);
+    EXPECT_FALSE(results["a.bin"].Committed());
     EXPECT_EQ(group.Commit(), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(group.Size(), 0u);
+    // Each caller learns its own file's fate from the handle Add gave it.
+    EXPECT_TRUE(results["a.bin"].Committed());
+    EXPECT_TRUE(results["a.bin"].Error().empty());
+    EXPECT_FALSE(results["b.bin"].Committed());
+    EXPECT_TRUE(results["c.bin"].Committed());
     EXPECT_EQ(ReadFileText(dir.file("a.bin")), "a.bin " + kNew);
     EXPECT_EQ(ReadFileText(dir.file("b.bin")), "old b.bin");
     EXPECT_EQ(ReadFileText(dir.file("c.bin")), "c.bin " + kNew);
