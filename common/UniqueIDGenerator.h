@@ -5,13 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class C_UniqueIDGenerator {
 public:
-    C_UniqueIDGenerator() = default;
-    virtual ~C_UniqueIDGenerator() = default;
-
     // The last released id when there is one, otherwise the next never-used id.
     int NextID();
     // Keeps an id for reuse. Ids not yet handed out (compared unsigned, so negative ids too)
@@ -21,7 +19,12 @@ public:
     void Reset();
 
 private:
+    // Made with the first id released: every list holds a generator, and most lists never give
+    // an id back (a song may hold 65,535 tracks, each with its own event list).
+    struct S_Released {
+        std::vector<uint32_t> stack;  // released ids, last released on top
+        std::vector<bool> isFree;     // isFree[id]: id is on the stack (keeps ReleaseID O(1))
+    };
     uint32_t m_next = 1;
-    std::vector<uint32_t> m_free;  // stack of released ids, last released on top
-    std::vector<bool> m_isFree;    // m_isFree[id]: id is on the stack (keeps ReleaseID O(1))
+    std::unique_ptr<S_Released> m_released;
 };

@@ -1,6 +1,7 @@
 #include "MelodyLists.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -16,7 +17,7 @@ C_MelodyEventList::C_MelodyEventList() : firstBlock_(kFirstBlock) {}
 
 void C_MelodyEventList::Reserve(size_t count) {
     m_items.reserve(count);
-    if (blocks_.empty()) firstBlock_ = std::clamp(count, size_t{1}, kFirstBlock);
+    if (!last_) firstBlock_ = static_cast<uint32_t>(std::clamp(count, size_t{1}, kFirstBlock));
 }
 
 C_MelodyEvent* C_MelodyEventList::Make(const MidiEventRecord* record) {
@@ -44,10 +45,8 @@ void C_MelodyEventList::RemoveAll() {
     for (C_MelodyEvent* event : m_items) event->~C_MelodyEvent();
     Base::RemoveAll();
     // Every event has ended: the storage goes with them.
-    blocks_.clear();
-    used_ = capacity_ = 0;
+    FreeBlocks();
     firstBlock_ = kFirstBlock;
-    freeSlots_ = nullptr;
 }
 
 C_MelodyEventList::U_Slot* C_MelodyEventList::TakeSlot() {
@@ -55,15 +54,24 @@ C_MelodyEventList::U_Slot* C_MelodyEventList::TakeSlot() {
         freeSlots_ = slot->nextFree;
         return slot;
     }
-    // Each block after the first doubles the storage, up to the largest.
-    if (blocks_.empty() || used_ == blocks_.back().size)
-        AddBlock(blocks_.empty() ? firstBlock_ : std::clamp(capacity_, kFirstBlock, kLargestBlock));
-    return &blocks_.back().slots[used_++];
+    // Each block after the first is twice the one before (at least the first a list is given
+    // when it expects nothing), up to the largest.
+    if (!last_) AddBlock(firstBlock_);
+    else if (used_ == last_->size) AddBlock(std::clamp(2 * last_->size, kFirstBlock, kLargestBlock));
+    return new (&last_->Slots()[used_++]) U_Slot;
 }
 
 void C_MelodyEventList::AddBlock(size_t size) {
-    blocks_.reserve(blocks_.size() + 1);
-    blocks_.push_back({std::unique_ptr<U_Slot[]>(new U_Slot[size]), size});
+    void* room = ::operator new(sizeof(S_BlockHead) + size * sizeof(U_Slot));
+    last_ = new (room) S_BlockHead{last_, size};
     used_ = 0;
-    capacity_ += size;
+}
+
+void C_MelodyEventList::FreeBlocks() {
+    while (S_BlockHead* block = last_) {
+        last_ = block->previous;
+        ::operator delete(block);
+    }
+    used_ = 0;
+    freeSlots_ = nullptr;
 }

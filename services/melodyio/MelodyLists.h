@@ -8,8 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 template <class T, class I, int Owns = 1>
 class C_MelodyItemList : public C_CUCustomList<I_CUList<I>, T, I, Owns> {
@@ -33,6 +31,10 @@ public:
             if (Base::AsItem(this->m_items[i])->id == id) return static_cast<int>(i);
         return -1;
     }
+
+    // Room for that many items, so the next ones added do not move the list. Throws
+    // std::bad_alloc when memory runs out.
+    void Reserve(size_t count) { this->m_items.reserve(count); }
 
     // Puts the item at index (appends when index equals the count) and gives it the next id.
     // 1, or 0 when the index is outside 0 .. count.
@@ -113,16 +115,20 @@ private:
         C_MelodyEvent event;
         U_Slot* nextFree;
     };
-    struct S_Block {
-        std::unique_ptr<U_Slot[]> slots;
+    // The head of a block, its slots right behind it: one allocation a block, chained back to the
+    // block made before it (a list of a few events pays for one block and nothing else).
+    struct S_BlockHead {
+        S_BlockHead* previous;
         size_t size;
+        U_Slot* Slots() { return reinterpret_cast<U_Slot*>(this + 1); }
     };
+    static_assert(sizeof(S_BlockHead) % alignof(U_Slot) == 0);
     U_Slot* TakeSlot();
     void AddBlock(size_t size);
+    void FreeBlocks();
 
-    std::vector<S_Block> blocks_;
-    size_t used_ = 0;              // slots of the last block handed out so far
-    size_t capacity_ = 0;          // slots of every block
-    size_t firstBlock_;            // slots of the first block
+    S_BlockHead* last_ = nullptr;  // the newest block
     U_Slot* freeSlots_ = nullptr;  // slots of ended events, the last ended first
+    uint32_t used_ = 0;            // slots of the newest block handed out so far
+    uint32_t firstBlock_;          // slots of the first block
 };

@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +94,8 @@ bool C_MidiRead::ParseHeader() {
                                   SmpteFramesPerSecond(division_));
 
     size_t pos = kHeaderSize;
+    // As many as the header declares, when the file has room for their chunk headers.
+    tracks_.reserve(std::min<size_t>(trackCount_, (size - pos) / kChunkHeaderSize));
     for (uint16_t i = 0; i < trackCount_; ++i) {
         if (size - pos < kChunkHeaderSize)
             return reason_.KeepFormat("Track %u of %u is missing (the file ends early)", i + 1u,
@@ -105,8 +108,8 @@ bool C_MidiRead::ParseHeader() {
         if (length > size - pos)
             return reason_.KeepFormat("Track %u length %u runs past the end of the file", i + 1u, length);
         S_TrackReader track;
-        track.length = length;
-        track.start = track.pos = pos;
+        track.pos = pos;
+        track.end = pos + length;
         track.ended = length == 0;
         if (!track.ended && !ReadVarLen(track, track.time)) return reason_.Tell("Error in MIDI data\n");
         tracks_.push_back(track);
@@ -252,6 +255,20 @@ bool C_MidiRead::ReadEvent(size_t index) {
     return true;
 }
 
+bool C_MidiRead::CountEventsLeft(size_t index, size_t& count) {
+    count = 0;
+    if (index >= tracks_.size()) return ReadEvent(index);
+    // The bytes after an End of Track are noted when the events are read for real.
+    const S_TrackReader track = tracks_[index];
+    const S_Trailing trailing = trailing_;
+    bool read = true;
+    while (read && !tracks_[index].ended)
+        if ((read = ReadEvent(index))) ++count;
+    tracks_[index] = track;
+    trailing_ = trailing;
+    return read;
+}
+
 bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
     // A division of 0 would time nothing; the model reports it as 100 (and keeps the file's own
     // value apart for those who must refuse it). An SMPTE division is kept as the file states it.
@@ -260,15 +277,23 @@ bool ConvertToMelody(C_MidiRead& reader, bool keepEvents, C_MelodyData& model) {
     bool seenName = false, seenTimeSig = false, seenKeySig = false;
     uint32_t latestEnd = 0;
 
+    try {
+        if (keepEvents) model.Tracks().Reserve(static_cast<size_t>(model.GetTrackCount()) + reader.TrackCount());
+    } catch (const std::exception&) {}
     for (size_t t = 0; t < reader.TrackCount(); ++t) {
         C_MelodyTrack* track = nullptr;
         if (keepEvents && !(track = static_cast<C_MelodyTrack*>(model.AddTrack())))
             return reader.Reason().Tell("Out of memory during malloc call");
-        // The track's list is made as large as its chunk can need at once, not grown and copied
-        // event by event; without the room the events still go in as they come.
-        try {
-            if (track) track->Events().Reserve(reader.MostEventsLeft(t));
-        } catch (const std::exception&) {}
+        if (track) {
+            // The track's list is made for just its events, counted ahead, not grown and copied
+            // event by event (a song may hold 65,535 tracks of a few events each); without the
+            // room the events still go in as they come.
+            size_t count = 0;
+            if (!reader.CountEventsLeft(t, count)) return false;
+            try {
+                track->Events().Reserve(count);
+            } catch (const std::exception&) {}
+        }
         while (!reader.Track(t).ended) {
             if (!reader.ReadEvent(t)) return false;
             const MidiEventRecord& ev = reader.Current();

@@ -28,13 +28,13 @@ class C_MelodyData;
 
 class C_MidiRead {
 public:
+    // One a track chunk, and a file may hold 65,535 of them: kept to what reading needs.
     struct S_TrackReader {
-        bool ended = false;         // empty chunk, or End of Track seen
-        uint32_t length = 0;        // data bytes of the chunk
-        size_t start = 0;           // offset of the chunk's data in the buffer
         size_t pos = 0;             // read offset in the buffer
+        size_t end = 0;             // offset of the first byte after the chunk's data
         uint32_t time = 0;          // absolute ticks of the next event
         uint8_t runningStatus = 0;  // 0: none
+        bool ended = false;         // empty chunk, or End of Track seen
     };
 
     // Reads the whole file and parses its header and track chunks. False (the reason in
@@ -47,9 +47,10 @@ public:
     // or truncated data, or for a track index that does not exist.
     bool ReadEvent(size_t track);
 
-    // The most events the rest of a track can hold (each but the last is at least a byte and the
-    // delta after it): room for that many never has to grow.
-    size_t MostEventsLeft(size_t track) const { return tracks_[track].ended ? 0 : (Left(tracks_[track]) + 1) / 2; }
+    // The number of events left in a track, its End of Track among them: read ahead, and the
+    // track left where it stood, so room can be made for just its events. False (the reason in
+    // Reason()) when ReadEvent would fail on one of them.
+    bool CountEventsLeft(size_t track, size_t& count);
 
     const MidiEventRecord& Current() const { return event_; }
     const S_TrackReader& Track(size_t index) const { return tracks_[index]; }
@@ -75,7 +76,7 @@ private:
     // A data byte of a channel message of the track: refused (with the track and the byte's
     // offset in the file) when its top bit is set.
     bool ReadDataByte(size_t index, uint8_t& value);
-    size_t Left(const S_TrackReader& track) const { return track.start + track.length - track.pos; }
+    size_t Left(const S_TrackReader& track) const { return track.end - track.pos; }
 
     std::vector<uint8_t> buffer_;
     int64_t modTime_ = 0;

@@ -27,6 +27,8 @@ TEST(UniqueIDGenerator, HandsOutAndReusesIdsLastInFirstOut) {
         {"ids not yet handed out are ignored", {{'N', 1}, {'R', 2}, {'R', 7}, {'N', 2}, {'N', 3}}},
         {"negative ids are ignored", {{'N', 1}, {'R', -1}, {'N', 2}}},
         {"reset forgets released ids", {{'N', 1}, {'N', 2}, {'R', 1}, {'Z', 0}, {'N', 1}, {'N', 2}, {'N', 3}}},
+        {"ids released after a reset come back",
+         {{'N', 1}, {'R', 1}, {'Z', 0}, {'N', 1}, {'N', 2}, {'R', 1}, {'N', 1}}},
     };
     for (const Case& c : cases) {
         C_UniqueIDGenerator gen;

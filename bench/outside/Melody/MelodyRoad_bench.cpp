@@ -94,6 +94,7 @@ std::string SongPath(E_Song kind, int count) {
             break;
         case E_Song::Stacked: t.Delta(12).Put({0x90, key, 0x64}); break;
         case E_Song::InTurn: t.Delta(12).Put({0x90, key, 0x64}).Delta(12).Put({0x80, key, 0x40}); break;
+        case E_Song::ShortTracks: break;  // written above
         }
     }
     if (kind == E_Song::Stacked)

@@ -249,6 +249,26 @@ TEST(MelodyTrack, EventsStayPutWhileTheTrackGrowsAndShrinks) {
     EXPECT_EQ(Times(&track), (std::vector<uint32_t>{7}));
 }
 
+// A list given room for a few events grows past it block by block, its events staying put, and
+// does so again once emptied.
+TEST(MelodyTrack, RoomForAFewEventsGrowsPastIt) {
+    C_MelodyTrack track;
+    track.Events().Reserve(3);
+    std::vector<I_MelodyEvent*> made;
+    for (int round = 0; round < 2; ++round) {
+        made.clear();
+        for (uint32_t t = 0; t < 300; ++t) {
+            ASSERT_EQ(Add(&track, t), int(t) + 1);
+            made.push_back(track.GetEventList()->GetAt(int(t)));
+        }
+        for (uint32_t t = 0; t < 300; ++t) {
+            ASSERT_EQ(track.GetEventList()->GetAt(int(t)), made[t]) << t;
+            ASSERT_EQ(made[t]->GetTime(), t) << t;
+        }
+        track.RemoveAllEvents();
+    }
+}
+
 TEST(MelodyTrack, HasItsOwnActionEventManager) {
     C_MelodyData model;
     I_MelodyTrack* a = model.AddTrack();

@@ -106,6 +106,35 @@ TEST(MidiRead, ReadsEveryEventOfEveryTrack) {
     EXPECT_EQ(model.GetDuration(), 5000u);
 }
 
+// Counting a track's events reads ahead and leaves the track where it stood; a track that breaks
+// off is refused as reading it would be.
+TEST(MidiRead, CountsATracksEventsAheadAndStaysPut) {
+    C_MidiRead reader;
+    ASSERT_TRUE(reader.LoadBuffer(RichFile()));
+    size_t count = 99;
+    ASSERT_TRUE(reader.CountEventsLeft(1, count));
+    EXPECT_EQ(count, 10u);
+    ASSERT_TRUE(reader.ReadEvent(1));
+    EXPECT_EQ(reader.Current().status, 0xC1);
+    ASSERT_TRUE(reader.CountEventsLeft(1, count));
+    EXPECT_EQ(count, 9u);
+    while (!reader.Track(1).ended) ASSERT_TRUE(reader.ReadEvent(1));
+    ASSERT_TRUE(reader.CountEventsLeft(1, count));
+    EXPECT_EQ(count, 0u);
+    EXPECT_FALSE(reader.CountEventsLeft(2, count));
+    EXPECT_EQ(reader.Reason().Text(), "No track 3 in the file");
+
+    SmfTrack broken;
+    broken.Delta(0).Put({0x90, 0x3C, 0x64}).Delta(5).Put({0x90, 0x3C});
+    C_MidiRead brokenReader;
+    ASSERT_TRUE(brokenReader.LoadBuffer(Smf(0, 96, {broken})));
+    EXPECT_FALSE(brokenReader.CountEventsLeft(0, count));
+    EXPECT_EQ(brokenReader.Reason().Text(), "Event truncated");
+    ASSERT_TRUE(brokenReader.ReadEvent(0));
+    EXPECT_EQ(brokenReader.Current().data1, 0x3C);
+    EXPECT_EQ(brokenReader.Current().delta, 5u);
+}
+
 TEST(MidiRead, WithoutEventsKeepsPropertiesButNoTracks) {
     C_MelodyData model;
     ASSERT_TRUE(Read(RichFile(), model, false).ok);
