@@ -171,9 +171,11 @@ TEST(BuildOutputRules, AnOutputNeverTakesTheNameOfAUsersFile) {
             else EXPECT_EQ(refusals[i].rfind(c.refusals[i], 0), 0u) << i << ": " << refusals[i];
         }
         // The one-job check of the converter answers alike for a source or a project file.
-        for (size_t i = 0; i < refusals.size(); ++i)
-            if (refusals[i].find(" is the output of ") == std::string::npos)
+        for (size_t i = 0; i < refusals.size(); ++i) {
+            if (refusals[i].find(" is the output of ") == std::string::npos) {
                 EXPECT_EQ(rules.WriteRefusal(jobs[i].output), refusals[i]) << i;
+            }
+        }
     }
 }
 
@@ -245,7 +247,9 @@ TEST(BuildOutputSweep, OnlyTheWritersMarkedFilesOfThisUserGo) {
     fs::create_directory(dir.path() / ".Audio_B.p16.~sr~FoLd00");
     WriteFileText(dir.file(".AudioRes.build.record.~sr~OtHer0"), "another user's");
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(dir.file(".AudioRes.build.record.~sr~OtHer0").c_str(), 65534, 65534), 0);
+    if (root) {
+        ASSERT_EQ(::chown(dir.file(".AudioRes.build.record.~sr~OtHer0").c_str(), 65534, 65534), 0);
+    }
     std::set<std::string> said;
     buildoutput::SweepUnfinishedWrites(folder, names, [&](const std::string& path, const std::string& name) {
         said.insert(fs::path(path).filename().string() + " of " + name);
