@@ -1,6 +1,7 @@
 // Pins the calling thread (and the threads it starts from then on) to the first processor it may
-// run on, while the object lives: code that sizes its work by the processors runs as on a machine
-// with one.
+// run on (or the `which`-th, counting round, so that pinned threads side by side can each have
+// one of their own), while the object lives: code that sizes its work by the processors runs as
+// on a machine with one.
 #pragma once
 
 #include <sched.h>
@@ -9,11 +10,13 @@ namespace testing_support {
 
 class OneProcessor {
 public:
-    OneProcessor() {
+    explicit OneProcessor(int which = 0) {
         sched_getaffinity(0, sizeof m_all, &m_all);
         CPU_ZERO(&m_one);
+        const int count = CPU_COUNT(&m_all);
+        int skip = count > 0 ? which % count : 0;
         for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &m_all)) {
+            if (CPU_ISSET(cpu, &m_all) && skip-- == 0) {
                 CPU_SET(cpu, &m_one);
                 break;
             }

@@ -39,8 +39,10 @@ std::string SourceDir() { return TEST_SOURCE_DIR; }
 std::string DataDir() { return TEST_DATA_DIR; }
 
 std::vector<unsigned char> ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In one piece: the long sound files some checks read back took seconds a byte at a time
+    // under the sanitizers.
+    const std::string text = ReadFileText(path);
+    return std::vector<unsigned char>(text.begin(), text.end());
 }
 
 void WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes) {

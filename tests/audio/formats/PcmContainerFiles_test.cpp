@@ -27,6 +27,7 @@ std::vector<uint8_t> PcmContainerFilesStreamOf(const std::vector<uint8_t>& f) {
 std::vector<uint16_t> DecodedOf(const std::vector<uint8_t>& f) {
     std::vector<uint16_t> words;
     const uint32_t at = le::Get32(f.data() + 48), n = le::Get32(f.data() + 52);
+    words.reserve(n);
     for (uint32_t i = 0; i < n; ++i) words.push_back(le::Get16(f.data() + at + 2 * i));
     return words;
 }
@@ -240,13 +241,22 @@ TEST(PcmContainerFiles, LongSoundsKeepEverySample) {
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> f = c.save(values, dir.file(c.name), {});
+        // What each of the 65536 values gives, worked out once rather than once a sample.
+        std::vector<std::vector<uint8_t>> bytesOf(65536);
+        std::vector<uint16_t> decodedOf(65536);
+        for (int v = -32768; v < 32768; ++v) {
+            bytesOf[static_cast<uint16_t>(v)] = c.bytes(static_cast<int16_t>(v));
+            decodedOf[static_cast<uint16_t>(v)] = static_cast<uint16_t>(c.decoded(static_cast<int16_t>(v)));
+        }
         std::vector<uint8_t> stream;
         std::vector<uint16_t> decoded;
+        stream.reserve(values.size() * c.channels * 2 + c.endMark.size());
+        decoded.reserve(values.size() * c.channels);
         for (int32_t v : values) {
-            const std::vector<uint8_t> b = c.bytes(static_cast<int16_t>(v));
+            const std::vector<uint8_t>& b = bytesOf[static_cast<uint16_t>(v)];
             for (int k = 0; k < c.channels; ++k) {
                 stream.insert(stream.end(), b.begin(), b.end());
-                decoded.push_back(static_cast<uint16_t>(c.decoded(static_cast<int16_t>(v))));
+                decoded.push_back(decodedOf[static_cast<uint16_t>(v)]);
             }
         }
         stream.insert(stream.end(), c.endMark.begin(), c.endMark.end());

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -399,31 +400,47 @@ TEST(KernelCoders, Md4sAndN434StretchesGiveTheBytesOfOneRun) {
         std::vector<uint16_t> n434;
         std::vector<uint32_t> n434Starts;
     };
-    auto code = [&] {
-        S_Coded c;
+    const auto codeMd4s = [&](S_Coded& c) {
         C_MD4SEncDec md4s;
         c.md4s.resize(md4s.GetEncodedSizeBound(65, 17, n, 0, 0));
         c.md4s.resize(md4s.Encode(65, 17, n, samples.data(), c.md4s.data(), static_cast<uint32_t>(c.md4s.size()), 0,
                                   2048, nullptr));
         c.longFrames = md4s.LongFramesWritten();
         c.shortFrames = md4s.ShortFramesWritten();
+    };
+    const auto codeN434 = [&](S_Coded& c) {
         C_N434MD4EncDec n434;
         c.n434.resize(n434.GetEncodedSizeBound(65, 15, n, 0, 0));
         c.n434.resize(n434.EncodeWithAnalysis(65, 15, n, samples.data(), c.n434.data(),
                                               static_cast<uint32_t>(c.n434.size()), 0, 2048, nullptr));
         c.n434Starts = n434.FrameStarts();
-        return c;
     };
-    S_Coded one;
+    // The four codings are independent, so they go side by side: the one-run codings each on a
+    // thread pinned to a processor of its own, the others on threads that may use them all (the
+    // bytes of stretches must not depend on the timing, so the company does no harm).
+    S_Coded one, all;
+    bool pinned[2] = {false, false};
     {
-        testing_support::OneProcessor pin;
-        ASSERT_TRUE(pin.Pinned());
-        one = code();
+        std::vector<std::thread> codings;
+        codings.emplace_back([&] {
+            testing_support::OneProcessor pin(0);
+            pinned[0] = pin.Pinned();
+            codeMd4s(one);
+        });
+        codings.emplace_back([&] {
+            testing_support::OneProcessor pin(1);
+            pinned[1] = pin.Pinned();
+            codeN434(one);
+        });
+        codings.emplace_back([&] { codeMd4s(all); });
+        codings.emplace_back([&] { codeN434(all); });
+        for (std::thread& coding : codings) coding.join();
     }
+    ASSERT_TRUE(pinned[0]);
+    ASSERT_TRUE(pinned[1]);
     ASSERT_GT(one.md4s.size(), 0u);
     ASSERT_GT(one.n434.size(), 0u);
     EXPECT_GT(one.longFrames * 65 + one.shortFrames * 17, n - 17);
-    const S_Coded all = code();
     EXPECT_EQ(all.md4s, one.md4s);
     EXPECT_EQ(all.longFrames, one.longFrames);
     EXPECT_EQ(all.shortFrames, one.shortFrames);

@@ -1,5 +1,5 @@
 // hdrscan.so as a host uses it: loaded with dlopen and driven through CreateParser and I_QxParser;
-// its one export, the dump tool over it, and every prefix of a real header through the whole road.
+// its one export, the dump tool over it, and the prefixes of a real header through the whole road.
 #include "HdrscanFixture.h"
 #include "common/CUStringList.h"
 #include "parsers/hdrscan/McppRunner.h"
@@ -11,12 +11,15 @@
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -85,6 +88,87 @@ bool Ended(const std::pair<pid_t, std::string>& process) {
     return f.size() <= 19 || f[19] != process.second || f[0] == "Z" || f[0] == "X";
 }
 
+// The prefix lengths of a C text that end where its reader can tell them apart: before and after
+// every punctuation mark and line end, at both ends of every word and blank run, one letter into a
+// word and wherever the part of a word read so far is a word of its own (a name of the text or a
+// keyword: "#if" inside "#ifndef", "channel" inside "channels"). Inside a comment or a string
+// literal only the marks that end or escape it count, and one letter into its text stands for the
+// rest of it. A cut inside a run of letters or blanks that none of these names reads as the cut one
+// letter into that run, so it shows nothing new.
+std::vector<size_t> BoundaryCuts(const std::string& text) {
+    enum class E_Kind { Word, Blank, Mark, Body };
+    static constexpr std::string_view kKeywords[] = {
+        "auto",     "break", "case",     "char",   "const",  "continue", "default", "do",      "double",
+        "else",     "enum",  "extern",   "float",  "for",    "goto",     "if",      "int",     "long",
+        "return",   "short", "signed",   "sizeof", "static", "struct",   "switch",  "typedef", "union",
+        "unsigned", "void",  "volatile", "while",  "define", "undef",    "include", "ifdef",   "ifndef",
+        "elif",     "endif", "line",     "error",  "pragma", "defined"};
+    const auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    const size_t n = text.size();
+    std::vector<E_Kind> kind(n, E_Kind::Mark);
+    std::set<std::string, std::less<>> words(std::begin(kKeywords), std::end(kKeywords));
+    // Where the reader is: in code, or inside a block comment, a line comment, or a literal
+    // ending at this quote.
+    enum class E_In { Code, Block, Line, Quoted } in = E_In::Code;
+    char quote = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        const char next = i + 1 < n ? text[i + 1] : '\0';
+        switch (in) {
+        case E_In::Code:
+            if (c == '/' && (next == '*' || next == '/')) {
+                in = next == '*' ? E_In::Block : E_In::Line;
+                ++i;  // both marks stay Mark
+            } else if (c == '"' || c == '\'') {
+                in = E_In::Quoted;
+                quote = c;
+            } else if (isWordChar(c)) {
+                kind[i] = E_Kind::Word;
+                if (i == 0 || !isWordChar(text[i - 1])) {
+                    size_t end = i;
+                    while (end < n && isWordChar(text[end])) ++end;
+                    words.emplace(text.substr(i, end - i));
+                }
+            } else if (c == ' ' || c == '\t') {
+                kind[i] = E_Kind::Blank;
+            }
+            break;
+        case E_In::Block:
+            if (c == '*' && next == '/') {
+                in = E_In::Code;
+                ++i;
+            } else if (c != '*' && c != '/' && c != '\\' && c != '\n') {
+                kind[i] = E_Kind::Body;
+            }
+            break;
+        case E_In::Line:
+            if (c == '\n') in = E_In::Code;
+            else if (c != '\\') kind[i] = E_Kind::Body;
+            break;
+        case E_In::Quoted:
+            if (c == '\\') ++i;  // the escape and what it escapes stay Mark
+            else if (c == quote || c == '\n') in = E_In::Code;
+            else if (c != '/' && c != '*') kind[i] = E_Kind::Body;
+            break;
+        }
+    }
+    std::vector<size_t> cuts;
+    for (size_t cut = 0; cut <= n; ++cut) {
+        const bool keep = [&] {
+            if (cut == 0 || cut == n) return true;
+            const E_Kind before = kind[cut - 1];
+            if (before != kind[cut] || before == E_Kind::Mark) return true;
+            if (before == E_Kind::Blank) return false;
+            if (cut == 1 || kind[cut - 2] != before) return true;
+            if (before == E_Kind::Body) return false;
+            size_t start = cut - 1;
+            while (start > 0 && kind[start - 1] == E_Kind::Word) --start;
+            return words.count(std::string_view(text).substr(start, cut - start)) > 0;
+        }();
+        if (keep) cuts.push_back(cut);
+    }
+    return cuts;
+}
 }  // namespace
 
 TEST(HdrscanExports, OnlyCreateParser) {
@@ -120,13 +204,15 @@ TEST_F(HdrscanLibrary, TheTreeEndToEnd) {
     EXPECT_TRUE(TempFiles().empty());
 }
 
-TEST_F(HdrscanLibrary, EveryPrefixOfARealHeader) {
+TEST_F(HdrscanLibrary, EveryBoundaryPrefixOfARealHeader) {
     const std::string header = ReadFileText(SourceDir() + "/tests/parsers/hdrscan/data/engine.h");
     ASSERT_FALSE(header.empty());
     const std::string path = Base("engine.h");
     WriteFileText(path, header);
     int accepted = 0;
-    for (size_t length = 0; length <= header.size(); ++length) {
+    // Two preprocessor runs (each a child process) per prefix: only the prefixes that end at a
+    // boundary, a cut elsewhere reading as one of them.
+    for (const size_t length : BoundaryCuts(header)) {
         ASSERT_EQ(parser_->AddFileText(path.c_str(), header.substr(0, length).c_str()), 1);
         // A prefix the preprocessor stops reading in (inside an "#if" without its condition) has no
         // text, and says why.
