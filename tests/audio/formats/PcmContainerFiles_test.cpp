@@ -188,7 +188,9 @@ TEST(PcmContainerFiles, StereoFormsKeepBothChannels) {
         opened->Release();
     }
 }
-// pass through a spill file: every block is still each sample's own bytes and words, in order
+
+// A long sound is coded and written piece by piece, and its decoded-back words pass through a
+// spill file: every block is still each sample's own bytes and words, in order
 // (once per channel).
 TEST(PcmContainerFiles, LongSoundsKeepEverySample) {
     TempDir dir;
