@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
@@ -45,7 +46,10 @@ struct SoundServer : testing::Environment {
     testing_support::TempDir dir;
     testing_support::SocketFolder runtime;  // the server's runtime folder and its socket
     platform::PipedProcess server;
-    platform::PipedProcess keepAlive;  // silence, so the sink renders (and the monitor records) in real time
+    // Silence, so the sink renders (and the monitor records) in real time; asked at a low latency,
+    // for the null sink renders in blocks of the lowest latency a stream asks (two seconds when
+    // none asks), and a recording's first bytes would wait for the block under way.
+    platform::PipedProcess keepAlive;
     std::string socket;
 
     void SetUp() override {
@@ -73,8 +77,9 @@ struct SoundServer : testing::Environment {
         }
         setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
         ASSERT_TRUE(keepAlive.Start(
-            "pacat", {"--playback", "--raw", "--rate=16000", "--channels=1", "--format=s16le", "/dev/zero"}, {},
-            &error))
+            "pacat",
+            {"--playback", "--raw", "--rate=16000", "--channels=1", "--format=s16le", "--latency-msec=20", "/dev/zero"},
+            {}, &error))
             << error;
     }
     void TearDown() override {
@@ -177,19 +182,27 @@ Span Audible(const std::vector<int16_t>& x, size_t from = 0) {
     return span;
 }
 
-// The best normalised cross-correlation of `sample` against the recording near `around`.
+// The best normalised cross-correlation of `sample` against the recording near `around`. The
+// sample's energy is taken once and the recording's window energy slides with the lag (both exact
+// in 64-bit integers), so each lag costs one pass of products: the test program is compiled
+// without optimisation, and a fifth of a second each way is thousands of lags.
 double Correlation(const std::vector<int16_t>& sample, const std::vector<int16_t>& heard, size_t around, size_t count) {
-    double best = 0;
     constexpr size_t kReach = kRate / 5;  // where the sound lies is known to a fifth of a second
     const size_t lo = around > kReach ? around - kReach : 0;
+    if (count == 0 || count > sample.size() || lo + count > heard.size()) return 0;
+    const int16_t* const x = sample.data();
+    const int16_t* const y = heard.data();
+    int64_t xx = 0;
+    for (size_t i = 0; i < count; ++i) xx += int64_t{x[i]} * x[i];
+    int64_t yy = 0;
+    for (size_t i = 0; i < count; ++i) yy += int64_t{y[lo + i]} * y[lo + i];
+    double best = 0;
     for (size_t lag = lo; lag <= around + kReach && lag + count <= heard.size(); ++lag) {
-        double xy = 0, xx = 0, yy = 0;
-        for (size_t i = 0; i < count; ++i) {
-            xy += static_cast<double>(sample[i]) * heard[lag + i];
-            xx += static_cast<double>(sample[i]) * sample[i];
-            yy += static_cast<double>(heard[lag + i]) * heard[lag + i];
-        }
-        if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
+        if (lag > lo) yy += int64_t{y[lag + count - 1]} * y[lag + count - 1] - int64_t{y[lag - 1]} * y[lag - 1];
+        const int16_t* const window = y + lag;
+        int64_t xy = 0;
+        for (size_t i = 0; i < count; ++i) xy += int32_t{x[i]} * window[i];
+        if (xx > 0 && yy > 0) best = std::max(best, static_cast<double>(xy) / std::sqrt(double(xx) * double(yy)));
     }
     return best;
 }
