@@ -7,8 +7,10 @@ source tools/checkout-lock.sh
 ./tools/install-deps.sh test
 build=${TEST_BUILD_DIR:-build-test}
 jobs=${JOBS:-$(nproc)}
+# The libraries at -Og: about a quarter less compile time than -O1 for a few percent more in the
+# suite's run, and line tables only (-g1), which the sanitizers' reports need.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DBUILD_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" >/dev/null
+  -DCMAKE_CXX_FLAGS_DEBUG="-Og -g1" >/dev/null
 cmake --build "$build" -j "$jobs"
 # The benchmarks belong to the Release tree; here only their own files are compiled there, each by
 # its own compile command, not the libraries they link (./run.sh links them). Building `FILE^`

@@ -304,7 +304,7 @@ endfunction()
 
 # compile_as_test_program(TARGET): how every test program compiles. In the sanitizer tree (Debug)
 # the test files themselves are not optimised: half the compile time of a test file goes into
-# optimising its gtest macros at -O1, and what the tests run (the libraries) keeps its -O1 and
+# optimising its gtest macros, and what the tests run (the libraries) keeps its -Og and
 # every sanitizer check. A test program takes GoogleTest and, when it links QtCore, Qt's core
 # headers precompiled once by the donor programs of tests/CMakeLists.txt, rather than parsing them
 # in each of its files; the donors compile the same way, since GCC takes a precompiled header only
