@@ -345,8 +345,9 @@ template <class File>
 void MpmFileCheckConvertedInPiecesIsConvertedWhole(std::initializer_list<int> writeModes) {
     TempDir dir;
     // Speech over a soft tone: no stretch is silent in either sound's format (the silence rule
-    // of some writers looks at the sound itself).
-    std::vector<uint16_t> words = speech_like::Make(1200000, 16000);
+    // of some writers looks at the sound itself). Long enough to spill its decoded words, and to
+    // leave after the last event a run long enough to be coded in parts (two of 65536 samples).
+    std::vector<uint16_t> words = speech_like::Make(C_WordSpool::kSpillAt + 50'000, 16000);
     const std::vector<uint16_t> tone = MpmFileTone(static_cast<uint32_t>(words.size()), 300.0);
     for (size_t i = 0; i < words.size(); ++i)
         words[i] = static_cast<uint16_t>(std::clamp(words[i] + tone[i] - 2048, 0, 4095));
