@@ -26,10 +26,14 @@ inline Format Chip12() { return {12, 16, 0, 1, 16000}; }
 inline Format Unsigned8(uint16_t channels = 1) { return {8, 8, 0, channels, 8000}; }
 
 // Raw little-endian containers, one per sample, as they would lie in a file.
+// The rows here are sized once and filled through pointers: the tests compile these builders
+// unoptimised, where a row grown a byte at a time costs seconds on the long sounds.
 inline std::vector<uint8_t> Containers(uint16_t container, const std::vector<uint32_t>& raw) {
-    std::vector<uint8_t> bytes;
-    for (uint32_t r : raw)
-        for (int b = 0; b < container / 8; ++b) bytes.push_back(static_cast<uint8_t>(r >> (8 * b)));
+    const size_t width = container / 8;
+    std::vector<uint8_t> bytes(raw.size() * width);
+    uint8_t* p = bytes.data();
+    for (const uint32_t* r = raw.data(); r != raw.data() + raw.size(); ++r)
+        for (size_t b = 0; b < width; ++b) *p++ = static_cast<uint8_t>(*r >> (8 * b));
     return bytes;
 }
 
@@ -52,8 +56,8 @@ inline C_WavData* FromRaw(const Format& f, const std::vector<uint32_t>& raw) {
 
 // A heap sound holding the given signed values, interleaved as given.
 inline C_WavData* FromValues(const Format& f, const std::vector<int32_t>& values) {
-    std::vector<uint32_t> raw;
-    for (int32_t v : values) raw.push_back(Stored(f, v));
+    std::vector<uint32_t> raw(values.size());
+    for (size_t i = 0; i < values.size(); ++i) raw[i] = Stored(f, values[i]);
     return FromRaw(f, raw);
 }
 

@@ -34,10 +34,12 @@ std::vector<int16_t> RunLimiter(const std::vector<double>& values) {
     return out;
 }
 
-// Seven passes of the pipelined filter less 100 samples: the end pass comes round to the ring
-// slot of the second.
+// Seven passes of the pipelined filter (8192 samples each), the seventh of one sample: the end
+// pass comes round to the ring slot of the second. The checks run the filter hundreds of times,
+// and the sound's length is their cost; a one-sample last pass takes the head to the end at once,
+// which is the moment those checks are about, so a longer last pass would add work, not turns.
 std::vector<int16_t> SevenPassesOfTone() {
-    std::vector<int16_t> pcm(7 * 8192 - 100);
+    std::vector<int16_t> pcm(6 * 8192 + 1);
     for (size_t i = 0; i < pcm.size(); ++i)
         pcm[i] = static_cast<int16_t>(20000.0 * std::sin(2 * kPi * 440 * static_cast<double>(i) / 16000.0));
     return pcm;

@@ -15,6 +15,7 @@
 #include "OneProcessor.h"
 #include "testkit/SoundBuilder.h"
 #include "testkit/SpeechLikeSignal.h"
+#include "audio/codecs/md4/QuarterTapStream.h"
 #include "audio/dsp/Companding.h"
 #include "audio/formats/MD4SFile.h"
 #include "audio/formats/N434Md4File.h"
@@ -420,8 +421,9 @@ TEST(MD4SFile, ItemsOfTheByteStream) {
 // at once, a long run in stretches): the files are those one processor writes.
 TEST(CommandWordFile, SpeechFilesOfOneProcessorAndOfAll) {
     // Tones of differing lengths and pitches between silences, events in some of them, and a long
-    // swelling tone (long enough for two stretches of at least 65536 samples) with a stretch of
-    // full-scale noise in it, from where the second stretch starts.
+    // swelling tone with a stretch of full-scale noise in it, from where the second stretch starts.
+    // The tone is just long enough for two stretches of the least length, each a little longer
+    // than a read window (65536 samples both): a longer one would code more, not cross more.
     std::vector<uint16_t> s;
     std::vector<uint32_t> events;
     for (uint32_t k = 0; k < 12; ++k) {
@@ -431,9 +433,10 @@ TEST(CommandWordFile, SpeechFilesOfOneProcessorAndOfAll) {
         s.insert(s.end(), 700, 2048);
     }
     uint32_t noise = 99;
-    for (uint32_t i = 0; i < 150'000; ++i) {
+    constexpr uint32_t kLong = 2 * kQuarterTapLeastStretch + 4000;
+    for (uint32_t i = 0; i < kLong; ++i) {
         noise = noise * 1664525u + 1013904223u;
-        const bool loud = i >= 75'000 && i < 85'000;
+        const bool loud = i >= kLong / 2 && i < kLong / 2 + 10'000;
         s.push_back(loud ? static_cast<uint16_t>(noise >> 20)
                          : static_cast<uint16_t>(2048 + std::lround((350 + 250 * std::sin(i * 0.0011)) *
                                                                     std::sin(i * (0.05 + 0.02 * std::sin(i * 1e-4))))));

@@ -338,18 +338,27 @@ TEST(MpmFile, PinImagesAndDutyPairsThroughTheExtraObject) {
     sound->GetWriteParam()->SetExtraObject(nullptr);
 }
 
+// Speech over a soft tone: no stretch is silent in either sound's format (the silence rule of
+// some writers looks at the sound itself). Long enough to spill its decoded words, and to leave
+// after the last event a run long enough to be coded in parts (two of 65536 samples). Made once
+// for the four file classes: the words are only read.
+const std::vector<uint16_t>& MpmFileLongWords() {
+    static const std::vector<uint16_t> words = [] {
+        std::vector<uint16_t> w = speech_like::Make(C_WordSpool::kSpillAt + 50'000, 16000);
+        const std::vector<uint16_t> tone = MpmFileTone(static_cast<uint32_t>(w.size()), 300.0);
+        for (size_t i = 0; i < w.size(); ++i) w[i] = static_cast<uint16_t>(std::clamp(w[i] + tone[i] - 2048, 0, 4095));
+        return w;
+    }();
+    return words;
+}
+
 // A long 16-bit mono sound is converted piece by piece as it is coded and written, and its
 // decoded-back words pass through a spill file: the file is the one its 12-bit words give when
 // they are held whole.
 template <class File>
 void MpmFileCheckConvertedInPiecesIsConvertedWhole(std::initializer_list<int> writeModes) {
     TempDir dir;
-    // Speech over a soft tone: no stretch is silent in either sound's format (the silence rule
-    // of some writers looks at the sound itself).
-    std::vector<uint16_t> words = speech_like::Make(1200000, 16000);
-    const std::vector<uint16_t> tone = MpmFileTone(static_cast<uint32_t>(words.size()), 300.0);
-    for (size_t i = 0; i < words.size(); ++i)
-        words[i] = static_cast<uint16_t>(std::clamp(words[i] + tone[i] - 2048, 0, 4095));
+    const std::vector<uint16_t>& words = MpmFileLongWords();
     std::vector<int32_t> values(words.size());
     for (size_t i = 0; i < words.size(); ++i) values[i] = (int32_t{words[i]} - 2048) * 16;
     SoundRef wide(FromValues(Mono16(), values));

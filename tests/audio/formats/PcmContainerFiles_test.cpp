@@ -2,6 +2,8 @@
 // the header values they set, their end marks, the "WP10" event marks, and loading them back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,10 +27,9 @@ std::vector<uint8_t> PcmContainerFilesStreamOf(const std::vector<uint8_t>& f) {
 }
 
 std::vector<uint16_t> DecodedOf(const std::vector<uint8_t>& f) {
-    std::vector<uint16_t> words;
     const uint32_t at = le::Get32(f.data() + 48), n = le::Get32(f.data() + 52);
-    words.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) words.push_back(le::Get16(f.data() + at + 2 * i));
+    std::vector<uint16_t> words(n);
+    for (uint32_t i = 0; i < n; ++i) words[i] = le::Get16(f.data() + at + 2 * i);
     return words;
 }
 
@@ -243,35 +244,43 @@ TEST(PcmContainerFiles, LongSoundsKeepEverySample) {
     };
     for (const Case& c : cases) {
         const std::vector<uint8_t> f = c.save(values, dir.file(c.name), {});
-        // What each of the 65536 values gives, worked out once rather than once a sample.
-        std::vector<std::vector<uint8_t>> bytesOf(65536);
+        // What each of the 65536 values gives, worked out once rather than once a sample, and the
+        // expected rows filled in place: this file compiles unoptimised, where a growing vector a
+        // sample would cost several times the saving itself.
+        const size_t width = c.bytes(0).size();
+        std::vector<uint8_t> bytesOf(65536 * width);
         std::vector<uint16_t> decodedOf(65536);
         for (int v = -32768; v < 32768; ++v) {
-            bytesOf[static_cast<uint16_t>(v)] = c.bytes(static_cast<int16_t>(v));
+            const std::vector<uint8_t> b = c.bytes(static_cast<int16_t>(v));
+            ASSERT_EQ(b.size(), width) << c.name;
+            std::copy(b.begin(), b.end(),
+                      bytesOf.begin() + static_cast<std::ptrdiff_t>(static_cast<uint16_t>(v) * width));
             decodedOf[static_cast<uint16_t>(v)] = static_cast<uint16_t>(c.decoded(static_cast<int16_t>(v)));
         }
-        std::vector<uint8_t> stream;
-        std::vector<uint16_t> decoded;
-        stream.reserve(values.size() * c.channels * 2 + c.endMark.size());
-        decoded.reserve(values.size() * c.channels);
-        for (int32_t v : values) {
-            const std::vector<uint8_t>& b = bytesOf[static_cast<uint16_t>(v)];
+        const size_t words = values.size() * static_cast<size_t>(c.channels);
+        std::vector<uint8_t> stream(words * width + c.endMark.size()), sourceBytes(2 * words);
+        std::vector<uint16_t> decoded(words);
+        uint8_t* s = stream.data();
+        uint8_t* w = sourceBytes.data();
+        uint16_t* d = decoded.data();
+        for (const int32_t v : values) {
+            const uint16_t key = static_cast<uint16_t>(v);
             for (int k = 0; k < c.channels; ++k) {
-                stream.insert(stream.end(), b.begin(), b.end());
-                decoded.push_back(decodedOf[static_cast<uint16_t>(v)]);
+                std::memcpy(s, bytesOf.data() + key * width, width);
+                s += width;
+                *d++ = decodedOf[key];
+                *w++ = static_cast<uint8_t>(key);
+                *w++ = static_cast<uint8_t>(key >> 8);
             }
         }
-        stream.insert(stream.end(), c.endMark.begin(), c.endMark.end());
+        std::copy(c.endMark.begin(), c.endMark.end(), s);
         EXPECT_TRUE(PcmContainerFilesStreamOf(f) == stream) << c.name;
         EXPECT_TRUE(DecodedOf(f) == decoded) << c.name;
         const uint32_t source = le::Get32(f.data() + 38);
-        const size_t words = values.size() * static_cast<size_t>(c.channels);
         ASSERT_EQ(le::Get32(f.data() + 42), words) << c.name;
         ASSERT_GE(f.size(), source + 2 * words) << c.name;
-        bool same = true;
-        for (size_t i = 0; i < words && same; ++i)
-            same = le::Get16(f.data() + source + 2 * i) == static_cast<uint16_t>(values[i / c.channels]);
-        EXPECT_TRUE(same) << c.name << ": the source words";
+        EXPECT_TRUE(std::equal(sourceBytes.begin(), sourceBytes.end(), f.begin() + source))
+            << c.name << ": the source words";
     }
 }
 

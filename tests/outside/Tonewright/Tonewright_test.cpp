@@ -275,10 +275,11 @@ TEST_F(TonewrightTest, SeveralConvertersBuildWhatOneBuilds) {
 
 // A project whose job document is larger than the queue's block builds: the document goes in
 // piece by piece, every resource is converted once and the build ends in one summary. The
-// resources have long names in a folder with a long name, so that few of them make a document
-// that large (each one is a conversion the check waits for).
+// resources have long names four folders deep, each folder's name long, so that few of them make
+// a document that large (each one is a conversion the check waits for): each path holds over
+// 1,200 bytes, and a thousand of them pass the block whatever the temporary folder.
 TEST_F(TonewrightTest, AJobDocumentLargerThanTheQueuesBlockBuildsEachResourceOnce) {
-    constexpr int kResources = 2200;
+    constexpr int kResources = 1000;
     // One tiny sound (20 ms of a 16-bit 8 kHz ramp), a hard link to it under every name.
     std::string wav = "RIFF....WAVEfmt ";
     const auto le = [&wav](uint32_t value, int bytes) {
@@ -291,8 +292,9 @@ TEST_F(TonewrightTest, AJobDocumentLargerThanTheQueuesBlockBuildsEachResourceOnc
     const uint32_t riffSize = static_cast<uint32_t>(wav.size() - 8);
     for (int i = 0; i < 4; ++i) wav[4 + i] = static_cast<char>((riffSize >> (8 * i)) & 0xFF);
     WriteFileText(dir_.file("sounds/tiny.wav"), wav);
-    const std::string folder = std::string(240, 'd');
-    fs::create_directory(dir_.file("sounds/" + folder));
+    const std::string deep = std::string(240, 'd');
+    const std::string folder = deep + "/" + deep + "/" + deep + "/" + deep;
+    fs::create_directories(dir_.file("sounds/" + folder));
     std::string twp = "[Resources]\n";
     size_t pathBytes = 0;  // the document holds each resource's path, and more
     for (int i = 0; i < kResources; ++i) {
@@ -324,8 +326,8 @@ TEST_F(TonewrightTest, AJobDocumentLargerThanTheQueuesBlockBuildsEachResourceOnc
     }
     EXPECT_EQ(written, static_cast<size_t>(kResources));
     ASSERT_FALSE(run.lines.isEmpty());
-    EXPECT_TRUE(run.lines.back().startsWith("Information: Tonewright stand-in: 2200 of 2200 resources converted"))
-        << run.lines.back().toStdString();
+    const QString summary = QString("Information: Tonewright stand-in: %1 of %1 resources converted").arg(kResources);
+    EXPECT_TRUE(run.lines.back().startsWith(summary)) << run.lines.back().toStdString();
     int summaries = 0;
     for (const QString& line : run.lines) summaries += line.contains(" resources converted") ? 1 : 0;
     EXPECT_EQ(summaries, 1);
