@@ -225,7 +225,9 @@ void C_ConverterRun::Relay(C_JobQueueProducer& queue, C_ConverterRunner& runner,
         ++m_errors;
         feeding = false;
     };
+    const auto settled = [&relay] { return relay.Converted().size() + relay.Failed().size(); };
     for (;;) {
+        const size_t settledBefore = settled();
         // Only a queue with entries still to go in is looked at while the converters run.
         runner.RelayFrom(
             [&relay](size_t converter, const std::string& group) {
@@ -235,11 +237,17 @@ void C_ConverterRun::Relay(C_JobQueueProducer& queue, C_ConverterRunner& runner,
                 relay.Take(converter, group);
             },
             feed.Pending() ? std::function<void()>(refill) : std::function<void()>(), kRefillEvery);
-        if (!feeding || feed.Pending() == 0 || !queue.RanDry()) return;
+        if (!feeding) return;
         // Every converter found the queue empty before the rest went in (this process was held
-        // up that long): more converters take the rest.
-        m_print("Debug: resforge converters started again for the " + std::to_string(feed.Pending()) +
-                " resources not queued yet");
+        // up that long), or a refill landed after the last one looked: more converters take the
+        // rest. Only after a round that settled a resource, so converters that end without
+        // taking their jobs are not started over and over.
+        const bool left = queue.HoldsEntries();
+        const bool dry = !left && feed.Pending() > 0 && queue.RanDry();
+        if ((!left && !dry) || settled() == settledBefore) return;
+        m_print("Debug: resforge converters started again for " +
+                std::string(left ? "the resources left in the queue and " : "") + "the " +
+                std::to_string(feed.Pending()) + " resources not queued yet");
         refill();
         std::string startError;
         const platform::StopSignalsHeld stopSignals;  // until the converters are named to the handler

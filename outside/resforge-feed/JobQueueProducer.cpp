@@ -183,12 +183,23 @@ bool C_JobQueueProducer::Refill(C_JobFeed& feed, std::string* error) {
     return WriteBlock(m_token, *refilled, error);
 }
 
-bool C_JobQueueProducer::RanDry() {
+namespace {
+
+// Whether the document's queue is empty; nothing when the block cannot be read or holds no job
+// document.
+std::optional<bool> QueueEmpty(C_JobQueueProducer& queue) {
     std::string text;
-    if (!Read(text, nullptr)) return false;
+    if (!queue.Read(text, nullptr)) return std::nullopt;
     const std::optional<S_QueueEnd> end = FindQueueEnd(text);
-    return end && end->empty;
+    if (!end) return std::nullopt;
+    return end->empty;
 }
+
+}  // namespace
+
+bool C_JobQueueProducer::RanDry() { return QueueEmpty(*this) == true; }
+
+bool C_JobQueueProducer::HoldsEntries() { return QueueEmpty(*this) == false; }
 
 bool C_JobQueueProducer::Read(std::string& document, std::string* error) {
     C_NamedLock lock;

@@ -52,6 +52,9 @@ public:
     // True when the block holds a job document whose queue is empty (the converters took every
     // entry put in).
     bool RanDry();
+    // True when the block holds a job document with entries no converter took: a refill can land
+    // after the last converter looked into the queue, found it empty and ended.
+    bool HoldsEntries();
     // Reads the document under the lock.
     bool Read(std::string& document, std::string* error);
     // Removes what Create made.

@@ -510,6 +510,24 @@ TEST_F(ResforgeQueue, ConverterKilledWhileHoldingTheLockDoesNotBlock) {
     EXPECT_NE(run.output.find("\"OpF\" : \"" + dir_.file("Audio_A.bin") + "\""), std::string::npos) << run.output;
 }
 
+// What the build tool asks once its converters have ended: whether they took every entry (the
+// rest of a long document may go in) or left some (a refill came after the last one looked).
+TEST_F(ResforgeQueue, EntriesLeftAndARunDryQueueAreTold) {
+    ASSERT_TRUE(queue_.Create(nullptr));
+    EXPECT_FALSE(queue_.HoldsEntries()) << "no document yet";
+    EXPECT_FALSE(queue_.RanDry());
+    ASSERT_TRUE(
+        queue_.Write(StyledDocumentText(Job({Entry(Resource("a.wav"), 3), Entry(Resource("b.wav"), 3)})), nullptr));
+    EXPECT_TRUE(queue_.HoldsEntries());
+    EXPECT_FALSE(queue_.RanDry());
+    EXPECT_EQ(RunConverter().exitCode, 0);
+    EXPECT_FALSE(queue_.HoldsEntries()) << BlockText();
+    EXPECT_TRUE(queue_.RanDry()) << BlockText();
+    ASSERT_TRUE(queue_.Write("ResInfo", nullptr));
+    EXPECT_FALSE(queue_.HoldsEntries()) << "no job document";
+    EXPECT_FALSE(queue_.RanDry());
+}
+
 TEST_F(ResforgeQueue, BlockOthersMayWriteIsNotTrusted) {
     ASSERT_TRUE(queue_.Create(nullptr));
     const std::string document = StyledDocumentText(Job({Entry(Resource("a.wav"), 3)}));
