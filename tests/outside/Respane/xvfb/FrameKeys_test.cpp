@@ -13,6 +13,7 @@
 #include "plugins/wavetable/gui/WidgetNames.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
+#include "tests/outside/Respane/xvfb/ResourcesPage.h"
 
 #include "BoxRecorder.h"
 #include "DesktopCheck.h"
@@ -121,9 +122,7 @@ TEST(FrameKeys, EachAcceleratorReachesItsCommandOnEveryPage) {
 
         // The Resources page, its list in focus.
         frame.Tabs()->setCurrentIndex(0);
-        QWidget* resources = desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources"));
-        ASSERT_NE(resources, nullptr);
-        auto* list = resources->findChild<QTableView*>(QStringLiteral("Resources"));
+        QTableView* list = respane_test::ResourceTable(frame);
         ASSERT_NE(list, nullptr);
         list->selectRow(1);
         ASSERT_TRUE(desktop_check::FocusOn(list));

@@ -12,6 +12,7 @@
 #include "outside/Respane/ResourceTable.h"
 
 #include "tests/outside/Respane/ResourceFixture.h"
+#include "tests/outside/Respane/xvfb/ResourcesPage.h"
 
 #include "FrameBuild.h"
 #include "BoxRecorder.h"
@@ -191,9 +192,7 @@ TEST(ResourcesDesktop, ADoubleClickOpensTheEditorOfACellJustEdited) {
     frame.resize(1180, 720);
     ASSERT_TRUE(desktop_check::ShowHosted(frame));
     ASSERT_EQ(desktop_check::OpenProject(app, frame, Q(sbp)), 1);
-    QWidget* page = desktop_check::PageTitled(frame.PageArea(), QStringLiteral("Resources"));
-    ASSERT_NE(page, nullptr);
-    auto* view = page->findChild<QTableView*>(QStringLiteral("Resources"));
+    QTableView* view = respane_test::ResourceTable(frame);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->model()->rowCount(), 2);
     ASSERT_TRUE(desktop_check::MakeActive(&frame));
